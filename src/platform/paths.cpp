@@ -1,0 +1,61 @@
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace tazlon {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* NonEmptyEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : nullptr;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path HomeDir() {
+  if (const char* home = NonEmptyEnv("HOME")) return home;
+  std::error_code ec;
+  return fs::current_path(ec);
+}
+
+fs::path SettingsDir() {
+  if (const char* dir = NonEmptyEnv("TAZLON_INI_DIR")) return dir;
+  if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME")) return fs::path(xdg) / "tazlon";
+  return HomeDir() / ".config" / "tazlon";
+}
+
+fs::path ProgramDir() {
+  if (const char* dir = NonEmptyEnv("TAZLON_PROGRAM_DIR")) return dir;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path(ec);
+  return exe.parent_path();
+}
+
+fs::path FindFileNoCase(const fs::path& dir, std::string_view name) {
+  std::error_code ec;
+  fs::path exact = dir / fs::path(std::string(name));
+  if (fs::exists(exact, ec)) return exact;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (EqualNoCase(it->path().filename().string(), name)) return it->path();
+  }
+  return {};
+}
+
+}  // namespace tazlon
