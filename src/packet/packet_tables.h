@@ -1,0 +1,147 @@
+// The tables of an open packet, built by ReadPacket (packet/packet_reader.h).
+//
+// Everything the reader knows about the packet lives in one PacketTables: the
+// board facts from CONTROL.DAT and DOOR.ID, the areas (conferences plus the
+// pseudo-area "Selected Msgs"), the messages with their offsets into the one
+// in-memory copy of MESSAGES.DAT, the selected list, the reading order and
+// the read bitmap. Texts in the tables are in the board's code page unless a
+// field says otherwise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "packet/qwk_header.h"
+#include "shell/limits.h"
+
+namespace tazlon {
+
+inline constexpr const char* kSelectedAreaName = "Selected Msgs";
+inline constexpr const char* kUnknownAreaName = "* unknow *";
+inline constexpr std::size_t kAreaNameWidth = 15;      // names kept from CONTROL.DAT
+inline constexpr std::size_t kAreaListTextWidth = 21;  // name, TAB, 4 digits (with padding)
+inline constexpr int kMaxConferences = kMaxAreas - 1;  // the last slot is "Selected Msgs"
+inline constexpr int kMaxViewFiles = 10;               // "newfiles.dat" + 9 text files
+inline constexpr std::size_t kViewFileNameWidth = 13;
+inline constexpr std::size_t kReadBitmapSize = kMaxMessages / 8 + 1;  // 256 + overflow byte
+
+// Message flags.
+inline constexpr std::uint8_t kMessageRead = 0x01;
+inline constexpr std::uint8_t kMessageReplied = 0x02;
+
+struct AreaEntry {
+  std::uint16_t conference = 0;  // none for the pseudo-area (0)
+  std::uint16_t count = 0;       // messages of the area
+  // The name as CONTROL.DAT gives it (board code page, at most 15 bytes).
+  std::string name;
+  // Name in the Windows character set padded to 15, then "\t%04u" with the count.
+  std::string listText;
+  // The area's current sort order (positions in file order), filled by the
+  // message list when the user sorts; empty means file order.
+  std::vector<std::uint16_t> sortOrder;
+};
+
+struct MessageEntry {
+  std::uint32_t offset = 0;         // header block, from the start of block 1
+  std::uint32_t size = 0;           // bytes, header included (never more than the data holds)
+  std::uint16_t area = 0;           // area index
+  std::uint16_t keywordOffset = 0;  // from the start of the header block; 0 = no keyword match
+  std::uint16_t keywordLength = 0;
+  std::uint8_t flags = 0;  // kMessageRead, kMessageReplied
+};
+
+using AreaTable = std::vector<AreaEntry>;         // at most kMaxAreas
+using MessageTable = std::vector<MessageEntry>;   // at most kMaxMessages
+using SelectedList = std::vector<std::uint16_t>;  // message indexes, file order
+using DisplayOrder = std::vector<std::uint16_t>;  // message indexes, reading order
+using ReadBitmap = std::array<std::uint8_t, kReadBitmapSize>;
+// Slot 0 "newfiles.dat", slots 1..9 the extra text files, each "\NAME".
+using ViewFiles = std::vector<std::string>;
+
+// One item the View menu gains after ReadPacket: command 31.. and its file.
+struct ViewMenuItem {
+  int command = 0;   // 31..39
+  std::string name;  // file name as shown (and found) in the work directory
+  std::filesystem::path path;
+};
+
+// The board facts (CONTROL.DAT, DOOR.ID), in the board's code page.
+struct PacketFacts {
+  std::string bbsName;         // 46
+  std::string city;            // 24
+  std::string phone;           // 24
+  std::string sysop;           // 24
+  std::string bbsId;           // at most 8
+  std::string userName;        // 25, trailing blanks and high bytes removed
+  int userNameLength = 0;      // at least 1
+  std::string packetDate;      // "mm-dd-yy,hh:mm:ss" (a year not in 19xx keeps 4 digits)
+  std::string comparableDate;  // "yy/mm/dd hh:mm" (14 characters)
+  std::string displayDate;     // date part in the user's order and separator
+  std::string doorName;        // at most 9, folded to upper case
+  bool newPacket = false;      // newer than the board's "LastUp" (or no "LastUp")
+  bool boardKnown = false;     // bbsId longer than one character
+  bool newFilesPresent = false;
+};
+
+struct PacketTables {
+  std::filesystem::path workDir;
+  int codePage = 2;  // the packet (reply) code page used while reading
+  PacketFacts facts;
+  AreaTable areas;  // conferences, then "Selected Msgs"; size = area count
+  std::uint16_t conferenceMask = 0;
+  int privateArea = -1;  // first area named "priv..." or -1
+  MessageTable messages;
+  SelectedList selected;
+  DisplayOrder displayOrder;  // size = the display count
+  ReadBitmap readBitmap{};
+  ViewFiles viewFiles;
+  std::vector<ViewMenuItem> viewMenu;  // items appended after "Newfiles"
+  // MESSAGES.DAT from block 1 on, read once and kept while the packet is open.
+  std::vector<std::uint8_t> data;
+
+  int AreaCount() const { return static_cast<int>(areas.size()); }
+  int MessageCount() const { return static_cast<int>(messages.size()); }
+  int DisplayCount() const { return static_cast<int>(displayOrder.size()); }
+  // Index of the pseudo-area "Selected Msgs" (the last area), -1 before reading.
+  int SelectedArea() const { return AreaCount() - 1; }
+  // First position of area `area` in the DisplayOrder.
+  int FirstPosition(int area) const;
+  // Empties everything (the packet is closed).
+  void Clear();
+};
+
+// --- Lookups --------------------------------------------------------------
+// Area index of a conference number; 0 when no area has that number.
+int AreaIndexOf(const PacketTables& t, std::uint16_t conference);
+// The area's name (the first 14 characters of its list text), or "* unknow *".
+std::string AreaNameOf(const PacketTables& t, std::uint16_t conference);
+
+// Message index at `position` of area `area`, through the area's sort order
+// when it has one. -1 when the position lies outside the area.
+int MessageAt(const PacketTables& t, int area, int position);
+// Bit 0 of the flags of the message at (area, position).
+bool IsRead(const PacketTables& t, int area, int position);
+
+// Copies message `index`: its header into `header`, its text (size - 128
+// bytes, at most 44018) into `text`. Returns the text length, -1 for an index
+// out of range. (std::string keeps a zero byte behind the text.)
+int FetchMessage(const PacketTables& t, int index, QwkHeader& header, std::string& text);
+// The message's header inside the held MESSAGES.DAT data, followed by its
+// `messages[index].size - 128` text bytes. Null for an index out of range.
+const std::uint8_t* MessageTextPointer(const PacketTables& t, int index);
+
+// --- Read bitmap ----------------------------------------------------------
+bool BitmapTest(const ReadBitmap& bitmap, int message);
+void BitmapSet(ReadBitmap& bitmap, int message);
+
+// --- Dates ----------------------------------------------------------------
+// A date "mm-dd-yy" (or "mm-dd-yyyy") in the user's order: dateOrder 0
+// month-day-year, 1 day-month-year, 2 year-month-day; `separator` between
+// the parts. Text that is not of that shape comes back unchanged.
+std::string DisplayDate(std::string_view mmddyy, int dateOrder, std::string_view separator);
+
+}  // namespace tazlon
