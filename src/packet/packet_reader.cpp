@@ -122,6 +122,14 @@ std::optional<std::size_t> Resynchronise(const std::vector<std::uint8_t>& data, 
   return std::nullopt;
 }
 
+// True when nothing but zero bytes and spaces follow `from`: some doors pad
+// the file after the last message.
+bool OnlyPadding(const std::vector<std::uint8_t>& data, std::size_t from) {
+  for (std::size_t i = from; i < data.size(); ++i)
+    if (data[i] != 0 && data[i] != ' ') return false;
+  return true;
+}
+
 // True when the block count of the header at `p` is sound: at least 1, and
 // the message is followed by the end of the data or by a block that carries
 // an active or killed flag. A message that runs past the end of the data is
@@ -133,7 +141,7 @@ bool SoundMessage(const std::vector<std::uint8_t>& data, std::size_t p, std::int
   if (next < end) {
     if (end - next < kQwkBlockSize) return true;  // trailing padding, not a message
     const unsigned char flag = data[next + qwk::kActiveOffset];
-    return flag == qwk::kActive || flag == qwk::kKilled;
+    return flag == qwk::kActive || flag == qwk::kKilled || OnlyPadding(data, next);
   }
   for (std::size_t b = p + kQwkBlockSize; b + kQwkBlockSize <= end; b += kQwkBlockSize)
     if (LooksLikeHeader(data.data() + b, true)) return false;
@@ -297,7 +305,7 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
   fs::path messagesPath = FindFileNoCase(dir, "MESSAGES.DAT");
   std::ifstream messages;
   if (!messagesPath.empty()) messages.open(messagesPath, std::ios::binary);
-  if (!messages) {
+  if (!messages.is_open()) {
     if (messagesPath.empty()) messagesPath = dir / "MESSAGES.DAT";
     prompter.ErrorBox(kCantFindFile, messagesPath.string());
     return 0;
@@ -386,6 +394,7 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
     // A last block alone is a header-only message (a vote, a poll) only when
     // it reads as one; otherwise it is padding.
     if (end - p < kMinMessageData && !LooksLikeHeader(h, false)) break;
+    if (OnlyPadding(t.data, p)) break;
     const std::int32_t blocks = QwkHeader::FromBytes(h).BlockCount();
     if (!SoundMessage(t.data, p, blocks)) {
       if (!warned) prompter.ErrorBox(kCorrupted);
