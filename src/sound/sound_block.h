@@ -1,0 +1,84 @@
+// The one sound item a message may carry: a TalkLine or a MIDI song, written
+// as text at the end of the message.
+//
+//   OFFSET  SIZE  DESCRIPTION
+//   0       6     "[TALK]" (voice) or "[MIDI]" (music)
+//   6       4     ESC "[8m": ANSI viewers hide what follows
+//   10      1     "A" primary coding, "B" alternate coding
+//   11      5     n, the characters of data text, "%5u"
+//   16      n     the data text; it starts with 0xE3 and has a 0xE3 before
+//                 every further 64 characters
+//   16+n    1     0xE3
+//
+// Readers that know nothing of it show a marker line and a few lines of
+// characters. In a reply that is not a forward the line
+// "Next lines meaning sound for Tazlon users" stands in front of it, in place
+// of the tagline.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sound/talkline.h"
+
+namespace tazlon {
+
+class Prompter;
+
+inline constexpr const char* kSoundExplanationLine = "Next lines meaning sound for Tazlon users";
+inline constexpr std::size_t kSoundMarkerSize = 16;
+// Data characters a reader takes from a block at most.
+inline constexpr std::size_t kMaxSoundText = 27634;
+// A block starting beyond this offset is read with at most this many characters
+// when its length field claims more than its offset.
+inline constexpr std::size_t kLateMarkerOffset = 17000;
+// Music longer than this is refused when inserted.
+inline constexpr std::size_t kMaxMusicBytes = 16000;
+// Lines a reply may have when voice or music is added to it.
+inline constexpr int kMaxLinesForVoice = 22;
+inline constexpr int kMaxLinesForMusic = 66;
+
+enum class SoundKind { None = 0, Voice = 1, Music = 2 };
+
+// The sound of the reply being written: both refer to the shared sound buffer;
+// at most one is non-zero.
+struct ReplySoundState {
+  std::size_t voiceSamples = 0;  // 0 = no voice
+  std::size_t musicBytes = 0;    // 0 = no music
+};
+
+// The sound of the displayed message.
+struct MessageSoundState {
+  std::size_t markerOffset = 0;
+  std::size_t voiceLength = 0;  // data characters of a TalkLine
+  std::size_t musicLength = 0;  // data characters of a song
+  SoundCoding coding = SoundCoding::Primary;
+  std::size_t decodedLength = 0;  // 0 until decoded
+  std::size_t dataOffset() const { return markerOffset + kSoundMarkerSize; }
+};
+
+// Writes the block for the reply's voice, or failing voice its music, at the
+// end of `text` and clears both counts. Voice is cut to what the 44018-byte
+// message leaves room for ("Sound too long, truncated"). `codeMode` is the
+// CodeMode setting. Returns the new text length (unchanged without sound).
+// REQUIRES: sound holds the counted samples or bytes; musicBytes <= kMaxMusicBytes.
+std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply,
+                             std::span<const std::uint8_t> sound, int codeMode, Prompter& prompter);
+
+// Recognises a sound marker at `offset` of a message text and fills `state`.
+// The data length is bounded by the reader's caps and by the text itself.
+SoundKind ParseSoundMarker(std::string_view text, std::size_t offset, MessageSoundState& state);
+
+// The first sound marker anywhere in a message text, or SoundKind::None.
+SoundKind FindSoundMarker(std::string_view text, MessageSoundState& state);
+
+// Decodes the block `state` describes (voice to samples, music to bytes) and
+// sets its decoded length.
+std::vector<std::uint8_t> DecodeSoundBlock(std::string_view text, SoundKind kind,
+                                           MessageSoundState& state);
+
+}  // namespace tazlon
