@@ -1,0 +1,22 @@
+// An integrity check of a folder base that reads its files directly, without
+// the engine: the record list (links both ways, count, first and last, the
+// free list, every block accounted for), each index (flag, node fill, key
+// order, separators, sibling links on every level, first and last leaf, key
+// count, height, free list) and the keys of each index against the records.
+// For the folder record it also checks that every message lies inside the
+// .TZQ. Answers one line per difference found; empty means clean.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "folder/folder_base.h"
+#include "folder/folder_record.h"
+
+namespace tazlon::folder {
+
+std::vector<std::string> CheckFolder(const std::string& recordPath,
+                                     int fieldCount = kFolderFieldCount,
+                                     const FieldDef* fields = kFolderFields);
+
+}  // namespace tazlon::folder
