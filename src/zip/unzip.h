@@ -1,0 +1,52 @@
+// Extraction of ZIP archives (QWK packets) into the work directory.
+//
+// UnzipArchive extracts every member it can, each under its bare name (paths
+// inside the archive are flattened), reports problems of single members at
+// once in a "zip/unzip" notice box, shows the final code's text in the error
+// box and returns the worst code met. Methods: 0 stored, 1 shrunk, 2 to 5
+// reduced, 6 imploded, 8 deflated (PKWARE's APPNOTE, RFC 1951).
+//
+// Safety: no member is written outside the work directory. Names that are
+// empty, ".", "..", hold a NUL, end in a separator or are longer than 63 bytes
+// are refused with a notice (result at least 1); an existing entry of the same
+// name (a file, or a symbolic link, which is never followed) is replaced; a
+// member never grows beyond the size its directory entry declares (result at
+// least 2); damaged data end in a notice and a code, never in a crash or hang.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "zip/zip_result.h"
+
+namespace tazlon {
+
+class Prompter;
+
+// What the "Unziping" progress dialog shows. Texts are in the Windows
+// character set; the archive path is the file system's own.
+class UnzipProgress {
+ public:
+  virtual ~UnzipProgress() = default;
+  // The run starts on `archive` (the dialog appears; field 103).
+  virtual void Begin(const std::filesystem::path& archive) = 0;
+  // A member starts: "NAME - Verb" (field 104).
+  virtual void Member(std::string_view text) = 0;
+  // The run is over (the dialog goes away).
+  virtual void End() = 0;
+};
+
+// Extracts `archive` into `workDir`. Raises BusyCount while it runs and pumps
+// the user interface through prompter.pump() at every header read, seek and
+// 8192-byte output block. 0 or 1: the members are in the work directory;
+// above 1: failure, already shown to the user.
+ZipResult UnzipArchive(const std::filesystem::path& archive, const std::filesystem::path& workDir,
+                       Prompter& prompter, UnzipProgress* progress = nullptr);
+
+// The verb the progress dialog shows for a method ("Inflating"...); "" when
+// the method is not extracted.
+const char* UnzipMethodVerb(int method);
+
+}  // namespace tazlon
