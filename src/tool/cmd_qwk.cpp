@@ -1,0 +1,254 @@
+// tazlon-tool qwk DIR [--text] [--json] [--cp N]: reads an unpacked packet as
+// the reader does and prints the board, its areas and its messages, in UTF-8.
+// Whatever the reader would show in a box (warnings, skipped messages, the
+// reason a packet cannot be opened) goes to stderr.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "packet/packet_reader.h"
+#include "platform/cp1252.h"
+#include "shell/prompter.h"
+#include "tool/command.h"
+#include "view/codepage.h"
+
+namespace tazlon::tool {
+namespace {
+
+class StderrPrompter : public Prompter {
+ public:
+  Answer Show(const Box& box) override {
+    std::fprintf(stderr, "%s\n", WindowsToUtf8(box.text).c_str());
+    return box.defaultButton == 2 && box.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+  }
+  void pump() override {}
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A header field or name: board code page -> Windows set -> UTF-8, as the
+// reader shows it in its dialogs.
+std::string Name(std::string_view packetText, int cp) {
+  std::string s(packetText);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return WindowsToUtf8(PacketToWindows(s, cp));
+}
+
+// A message body as the screen shows it: 0xE3 and LF end lines, CR is
+// dropped, other control bytes (ANSI escapes) pass through, the rest are the
+// code page's glyphs.
+std::string Body(std::string_view text, int cp) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == kPacketLineEnd || b == '\n') {
+      out += '\n';
+    } else if (b == '\r') {
+      continue;
+    } else if (b < 0x20 || b == 0x7F) {
+      out += (b == 0 ? ' ' : ch);
+    } else if (b < 0x80) {
+      out += ch;
+    } else {
+      AppendUtf8(out, GlyphOf(cp, b));
+    }
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+  return out;
+}
+
+std::string Json(std::string_view utf8) {
+  std::string out = "\"";
+  for (char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (b < 0x20 || b == 0x7F) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04x", b);
+          out += esc;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+struct MessageView {
+  int index;
+  unsigned conference;
+  std::string number, status, date, time, from, to, subject, text;
+  std::uint32_t bytes;
+};
+
+MessageView Describe(const PacketTables& t, int i, bool withText) {
+  QwkHeader h;
+  std::string text;
+  FetchMessage(t, i, h, text);
+  const int cp = t.codePage;
+  MessageView v;
+  v.index = i;
+  v.conference = h.Conference();  // as the header gives it, before masking
+  v.number = h.FieldTrimmed(qwk::kNumberOffset, qwk::kNumberWidth);
+  v.number.erase(0, v.number.find_first_not_of(' '));
+  std::string label(StatusLabel(h.Status()));
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  v.status = label;
+  v.date = Name(h.Date(), cp);
+  v.time = Name(h.Time(), cp);
+  v.from = Name(h.From(), cp);
+  v.to = Name(h.To(), cp);
+  v.subject = Name(h.Subject(), cp);
+  v.bytes = t.messages[i].size;
+  if (withText) {
+    // The whole text, not only what fits the reader's text buffer.
+    const std::uint8_t* p = MessageTextPointer(t, i);
+    v.text = Body(
+        std::string_view(reinterpret_cast<const char*>(p) + kQwkBlockSize, v.bytes - kQwkBlockSize),
+        cp);
+  }
+  return v;
+}
+
+void PrintPlain(const PacketTables& t, bool withText) {
+  const PacketFacts& f = t.facts;
+  const int cp = t.codePage;
+  std::printf("BBS:      %s\n", Name(f.bbsName, cp).c_str());
+  std::printf("City:     %s\n", Name(f.city, cp).c_str());
+  std::printf("Phone:    %s\n", Name(f.phone, cp).c_str());
+  std::printf("Sysop:    %s\n", Name(f.sysop, cp).c_str());
+  std::printf("BBSID:    %s\n", Name(f.bbsId, cp).c_str());
+  std::printf("User:     %s\n", Name(f.userName, cp).c_str());
+  std::printf("Date:     %s\n", Name(f.packetDate, cp).c_str());
+  std::printf("Door:     %s\n", Name(f.doorName, cp).c_str());
+  std::printf("Areas:    %d\n", t.AreaCount() - 1);
+  std::printf("Messages: %d\n", t.MessageCount());
+  std::printf("Selected: %d\n", static_cast<int>(t.selected.size()));
+  std::printf("\n");
+  for (int a = 0; a + 1 < t.AreaCount(); ++a) {
+    std::printf("area\t%u\t%s\t%u\n", t.areas[a].conference, Name(t.areas[a].name, cp).c_str(),
+                t.areas[a].count);
+  }
+  std::printf("\n");
+  for (int i = 0; i < t.MessageCount(); ++i) {
+    const MessageView v = Describe(t, i, withText);
+    std::printf("message\t%d\t%u\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", v.index, v.conference,
+                v.number.c_str(), v.status.c_str(), v.date.c_str(), v.time.c_str(), v.from.c_str(),
+                v.to.c_str(), v.subject.c_str());
+    if (withText) std::printf("%s\n\n", v.text.c_str());
+  }
+}
+
+void PrintJson(const PacketTables& t, bool withText) {
+  const PacketFacts& f = t.facts;
+  const int cp = t.codePage;
+  std::string out = "{\"board\":{";
+  out += "\"name\":" + Json(Name(f.bbsName, cp));
+  out += ",\"city\":" + Json(Name(f.city, cp));
+  out += ",\"phone\":" + Json(Name(f.phone, cp));
+  out += ",\"sysop\":" + Json(Name(f.sysop, cp));
+  out += ",\"bbsid\":" + Json(Name(f.bbsId, cp));
+  out += ",\"user\":" + Json(Name(f.userName, cp));
+  out += ",\"date\":" + Json(Name(f.packetDate, cp));
+  out += ",\"door\":" + Json(Name(f.doorName, cp));
+  out += ",\"selected\":" + std::to_string(t.selected.size());
+  out += "},\"areas\":[";
+  for (int a = 0; a + 1 < t.AreaCount(); ++a) {
+    if (a) out += ",";
+    out += "{\"conference\":" + std::to_string(t.areas[a].conference) +
+           ",\"name\":" + Json(Name(t.areas[a].name, cp)) +
+           ",\"count\":" + std::to_string(t.areas[a].count) + "}";
+  }
+  out += "],\"messages\":[";
+  for (int i = 0; i < t.MessageCount(); ++i) {
+    const MessageView v = Describe(t, i, withText);
+    if (i) out += ",";
+    out += "{\"index\":" + std::to_string(v.index) +
+           ",\"conference\":" + std::to_string(v.conference) + ",\"number\":" + Json(v.number) +
+           ",\"status\":" + Json(v.status) + ",\"date\":" + Json(v.date) +
+           ",\"time\":" + Json(v.time) + ",\"from\":" + Json(v.from) + ",\"to\":" + Json(v.to) +
+           ",\"subject\":" + Json(v.subject) + ",\"bytes\":" + std::to_string(v.bytes);
+    if (withText) out += ",\"text\":" + Json(v.text);
+    out += "}";
+  }
+  out += "]}\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+int QwkCommand(const std::vector<std::string>& args) {
+  std::string dir;
+  bool text = false, json = false;
+  int cp = kCp437;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--text") {
+      text = true;
+    } else if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--cp" && i + 1 < args.size()) {
+      cp = std::atoi(args[++i].c_str());
+    } else if (dir.empty() && args[i].rfind("--", 0) != 0) {
+      dir = args[i];
+    } else {
+      dir.clear();
+      break;
+    }
+  }
+  if (dir.empty() || cp < 0 || cp >= kCodePageCount) {
+    std::fprintf(stderr, "usage: tazlon-tool qwk DIR [--text] [--json] [--cp 0-5]\n");
+    return 2;
+  }
+  StderrPrompter prompter;
+  PacketTables tables;
+  ReadOptions options;
+  options.workDir = dir;
+  options.codePage = cp;
+  if (!ReadPacket(tables, options, prompter)) return 1;
+  if (json) {
+    PrintJson(tables, text);
+  } else {
+    PrintPlain(tables, text);
+  }
+  return 0;
+}
+
+const ToolCommand kQwk("qwk",
+                       "qwk DIR [--text] [--json] [--cp N]   list an unpacked QWK packet "
+                       "(board, areas, messages)",
+                       QwkCommand);
+
+}  // namespace
+}  // namespace tazlon::tool
