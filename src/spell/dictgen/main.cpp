@@ -1,0 +1,183 @@
+// tazlon-dictgen: turns a word list of the system (one word a line, UTF-8, as
+// Debian's wamerican, wbrazilian, wspanish, wfrench install them) into a
+// dictionary of the spell checker: B.DCT in the Windows character set and
+// dictionary order, B.INI with the affix rules, and B.IDX.
+//
+//   tazlon-dictgen WORDLIST RULES OUTBASE [--possessive]
+//
+// RULES holds one affix rule a line ("#" starts a comment). --possessive
+// leaves out every "word's" whose "word" is in the list: a rule for "'s"
+// accepts them all.
+//
+// Words the checker could never meet are left out: words with a character
+// outside the Windows set, with a word separator or a digit, and words longer
+// than 30 characters, and compounds whose hyphen-separated parts are all in
+// the list (the checker accepts those part by part). Words that differ only in capitals become one
+// word that has a small letter wherever one of them has it, so a capital is required only where
+// every spelling has it ("Polish" and "polish" give "polish").
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/cp1252.h"
+#include "shell/profile_file.h"
+#include "shell/prompter.h"
+#include "spell/dict_order.h"
+#include "spell/dictionary.h"
+#include "spell/spell_run.h"
+
+namespace {
+
+using namespace tazlon;
+using namespace tazlon::spell;
+
+class StderrPrompter : public Prompter {
+ public:
+  Answer Show(const Box& box) override {
+    ++m_boxes;
+    std::cerr << "tazlon-dictgen: " << WindowsToUtf8(box.text) << "\n";
+    return Answer::Ok;
+  }
+  void pump() override {}
+  int boxes() const { return m_boxes; }
+
+ private:
+  int m_boxes = 0;
+};
+
+std::string CaseKey(std::string_view w) {
+  std::string k(w);
+  for (char& c : k) c = static_cast<char>(c | 0x20);
+  return k;
+}
+
+bool Usable(std::string_view w) {
+  if (w.empty() || w.size() > kMaxDictionaryWord) return false;
+  for (char ch : w) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c == 127 || (c >= '0' && c <= '9') || IsWordSeparator(ch)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::cerr << "usage: tazlon-dictgen WORDLIST RULES OUTBASE [--possessive]\n";
+    return 2;
+  }
+  const std::filesystem::path listPath = argv[1], rulesPath = argv[2], outBase = argv[3];
+  const bool possessive = argc > 4 && std::string(argv[4]) == "--possessive";
+
+  std::ifstream list(listPath, std::ios::binary);
+  if (!list) {
+    std::cerr << "tazlon-dictgen: cannot read " << listPath << "\n";
+    return 1;
+  }
+  // Case variants merge into the form with the most small letters.
+  std::unordered_map<std::string, std::string> byKey;
+  std::string line;
+  std::size_t read = 0;
+  while (std::getline(list, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++read;
+    const std::string w = Utf8ToWindows(line, '\x01');
+    if (!Usable(w)) continue;
+    auto [it, fresh] = byKey.try_emplace(CaseKey(w), w);
+    if (!fresh) {
+      for (std::size_t i = 0; i < w.size(); ++i)
+        it->second[i] = std::max(it->second[i], w[i], [](char a, char b) {
+          return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+        });
+    }
+  }
+  // A compound whose parts are all words of the list passes the check part by
+  // part; it needs no line of its own.
+  auto partsKnown = [&](std::string_view w) {
+    if (w.find('-') == std::string_view::npos) return false;
+    std::size_t i = 0;
+    while (i < w.size()) {
+      while (i < w.size() && w[i] == '-') ++i;
+      std::size_t j = i;
+      while (j < w.size() && w[j] != '-') ++j;
+      if (j > i) {
+        const std::string_view part = w.substr(i, j - i);
+        auto it = byKey.find(CaseKey(part));
+        if (it == byKey.end()) return false;
+        for (std::size_t k = 0; k < part.size(); ++k) {
+          if (it->second[k] != part[k] && IsCapital(static_cast<unsigned char>(it->second[k]))) {
+            return false;
+          }
+        }
+      }
+      i = j;
+    }
+    return true;
+  };
+  std::vector<std::string> words;
+  words.reserve(byKey.size());
+  for (auto& [key, w] : byKey) {
+    if (partsKnown(w)) continue;
+    if (possessive && key.size() > 2 && key.ends_with("'s") &&
+        byKey.count(key.substr(0, key.size() - 2))) {
+      continue;
+    }
+    words.push_back(std::move(w));
+  }
+  std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+    const int c = DictCompare(a, b);
+    return c != 0 ? c < 0 : a < b;  // a fixed order among accent variants
+  });
+
+  const std::filesystem::path dct = outBase.string() + ".DCT";
+  const std::filesystem::path ini = outBase.string() + ".INI";
+  {
+    std::ofstream out(dct, std::ios::binary | std::ios::trunc);
+    for (const std::string& w : words) out << w << "\r\n";
+    if (!out.flush()) {
+      std::cerr << "tazlon-dictgen: cannot write " << dct << "\n";
+      return 1;
+    }
+  }
+
+  std::ifstream rulesIn(rulesPath, std::ios::binary);
+  if (!rulesIn) {
+    std::cerr << "tazlon-dictgen: cannot read " << rulesPath << "\n";
+    return 1;
+  }
+  ProfileEntries rules;
+  while (std::getline(rulesIn, line)) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    const auto last = line.find_last_not_of(" \t\r");
+    rules.emplace_back(std::to_string(rules.size() + 1),
+                       Utf8ToWindows(line.substr(first, last - first + 1)));
+  }
+  rules.insert(rules.begin(), {"NRULES", std::to_string(rules.size())});
+  std::error_code ec;
+  std::filesystem::remove(ini, ec);  // a fresh settings file: no added words
+  if (!ProfileFile(ini).WriteSection("Rules", rules)) {
+    std::cerr << "tazlon-dictgen: cannot write " << ini << "\n";
+    return 1;
+  }
+  std::filesystem::remove(outBase.string() + ".IDX", ec);
+
+  // Open it as the reader will: the index is built now, and every complaint
+  // of the index rebuild or the rule loader fails the build.
+  StderrPrompter prompter;
+  SpellDictionary dict(prompter, outBase.parent_path(), nullptr);
+  if (!dict.DictionaryOpen(outBase.filename().string())) {
+    std::cerr << "tazlon-dictgen: the new dictionary does not open\n";
+    return 1;
+  }
+  std::cout << "tazlon-dictgen: " << outBase.filename().string() << ": " << words.size()
+            << " words of " << read << ", " << dict.Rules().size() << " rules, "
+            << std::filesystem::file_size(dct) << " bytes\n";
+  return prompter.boxes() == 0 ? 0 : 1;
+}

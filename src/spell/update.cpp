@@ -1,0 +1,186 @@
+#include "spell/update.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "shell/profile_file.h"
+#include "shell/string_table.h"
+#include "spell/dict_order.h"
+
+namespace tazlon::spell {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool ReadLine(std::FILE* f, std::string& line) {
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+bool WriteLine(std::FILE* f, std::string_view s) {
+  return std::fwrite(s.data(), 1, s.size(), f) == s.size() && std::fputs("\r\n", f) >= 0;
+}
+
+}  // namespace
+
+UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBox* waitBox,
+                               std::string_view baseName) {
+  UpdateOutcome out;
+  const fs::path dir = dict.Dir();
+  const std::string base(baseName);
+  const fs::path dct = dir / (base + ".DCT");
+  const fs::path idx = dir / (base + ".IDX");
+  ProfileFile ini(dir / (base + ".INI"));
+
+  const int n = ini.GetInt("new", "words", 0);
+  if (n <= 0) return out;
+
+  dict.DictionaryClose();
+  if (waitBox) waitBox->ShowWait(LoadStr(static_cast<int>(SpellText::kSortingNewWords)));
+  auto fail = [&](UpdateResult r) {
+    if (waitBox) waitBox->CloseWait();
+    if (r == UpdateResult::kFailed) dict.DictionaryOpen(base);
+    out.result = r;
+    return out;
+  };
+
+  // The added words in dictionary order; of words equal in that order only the
+  // one added first stays.
+  std::vector<std::string> words;
+  try {
+    words.reserve(static_cast<std::size_t>(n));
+    const ProfileEntries section = ini.ReadSection("new");
+    for (int i = 1; i <= n; ++i) {
+      const std::string key = std::to_string(i);
+      for (const auto& [k, v] : section) {
+        if (SameName(k, key)) {
+          words.push_back(v.substr(0, 31));
+          break;
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    prompter.ErrorBoxStr(static_cast<int>(SpellText::kNoMemory), " 31");
+    return fail(UpdateResult::kNoMemory);
+  }
+  std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+    return DictCompare(a, b) < 0;
+  });
+  std::vector<std::string> kept;
+  for (std::string& w : words) {
+    if (w.empty()) continue;
+    if (!kept.empty() && DictCompare(w, kept.back()) <= 0) continue;
+    kept.push_back(std::move(w));
+  }
+
+  File in(std::fopen(dct.c_str(), "rb"));
+  if (!in) {
+    prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotUse), dct.string());
+    return fail(UpdateResult::kFailed);
+  }
+  std::string pattern = (dir / (base + "XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  File outFile(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
+  if (!outFile) {
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(pattern.c_str());
+    }
+    prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotUse), pattern);
+    return fail(UpdateResult::kFailed);
+  }
+  const fs::path temp = pattern;
+
+  std::string inserting = LoadStr(static_cast<int>(SpellText::kInsertingWords));
+  if (auto p = inserting.find("%u"); p != std::string::npos) {
+    inserting.replace(p, 2, std::to_string(kept.size()));
+  }
+  if (waitBox) waitBox->ShowWait(inserting);
+
+  bool ok = true;
+  std::size_t next = 0;
+  std::string line;
+  while (ok && ReadLine(in.get(), line)) {
+    line.resize(std::min<std::size_t>(line.size(), 126));
+    while (next < kept.size()) {
+      const std::string& v = kept[next];
+      const int c = DictCompare(v, line);
+      if (c > 0) break;
+      if (c == 0 && CaseFoldCompare(v, line) == 0) {
+        ++next;  // already in the list
+        continue;
+      }
+      prompter.pump();
+      ok = ok && WriteLine(outFile.get(), v);
+      ++out.wordsInserted;
+      ++next;
+    }
+    ok = ok && WriteLine(outFile.get(), line);
+  }
+  for (; ok && next < kept.size(); ++next) {
+    prompter.pump();
+    ok = WriteLine(outFile.get(), kept[next]);
+    ++out.wordsInserted;
+  }
+  ok = ok && !std::ferror(in.get());
+  in.reset();
+  ok = ok && std::fflush(outFile.get()) == 0 && ::fsync(::fileno(outFile.get())) == 0;
+  ok = (std::fclose(outFile.release()) == 0) && ok;
+
+  // The new list takes the old one's place in one step; until then nothing of
+  // the user's is touched.
+  std::error_code ec;
+  if (ok) {
+    struct stat st;
+    if (::stat(dct.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+    fs::rename(temp, dct, ec);
+  }
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotUse), dct.string());
+    return fail(UpdateResult::kFailed);
+  }
+  ini.DeleteSection("new");
+  // The index records the list's time in whole seconds; a list rewritten
+  // within the same second must not keep its old index.
+  fs::remove(idx, ec);
+  dict.DictionaryOpen(base);
+  if (waitBox) waitBox->CloseWait();
+  out.result = UpdateResult::kMerged;
+  return out;
+}
+
+std::vector<std::string> ListDictionaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() < 5) continue;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(c | 0x20);
+    if (ext == ".dct" && e.is_regular_file(ec)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace tazlon::spell
