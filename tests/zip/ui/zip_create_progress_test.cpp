@@ -1,0 +1,71 @@
+// The "Ziping" dialog follows a real packing run: it appears with the archive
+// path, shows each file with what is done to it and goes away at the end.
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "zip/busy.h"
+#include "zip/ui/zip_progress.h"
+
+namespace tazlon {
+
+// Records the dialog's fields at every file, as the user would see them.
+class WatchingZipProgress : public QtZipProgress {
+ public:
+  void SetFile(std::string_view text) override {
+    QtZipProgress::SetFile(text);
+    if (dialog()) {
+      seen.append(dialog()->field(ZipProgressDialog::kFieldFile));
+      archive = dialog()->field(ZipProgressDialog::kFieldArchive);
+      caption = dialog()->windowTitle();
+      visible = dialog()->isVisible();
+    }
+    busyDuring = BusyCount();
+  }
+  QStringList seen;
+  QString archive, caption;
+  bool visible = false;
+  int busyDuring = 0;
+};
+
+class ZipProgressTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showsArchiveAndFiles() {
+    test::TempDir dir;
+    std::string text;
+    while (text.size() < 3000) text += "Hello All, the new file area is open. ";
+    test::WriteFileBytes(dir / "bbs.msg", text);
+    test::WriteFileBytes(dir / "pic.gif", text);
+    test::ScriptedPrompter prompter;
+    WatchingZipProgress progress;
+    std::string archive = (dir.path() / "bbs.rep").string();
+    const std::vector<std::string> files{(dir / "bbs.msg").string(), (dir / "pic.gif").string()};
+    QCOMPARE(int(ZipFiles(archive, files, ZipCreateContext{prompter, dir.path(), &progress})), 0);
+    QCOMPARE(progress.caption, QStringLiteral("Ziping"));
+    QVERIFY(progress.visible);
+    QCOMPARE(progress.archive, QString::fromStdString((dir.path() / "BBS.REP").string()));
+    QCOMPARE(progress.seen, (QStringList{"BBS.MSG - Imploding...", "PIC.GIF - Storing..."}));
+    QCOMPARE(progress.busyDuring, 1);
+    QVERIFY(progress.dialog() == nullptr);  // destroyed at the end
+    QCOMPARE(BusyCount(), 0);
+  }
+
+  void staticTexts() {
+    ZipProgressDialog dialog;
+    QStringList texts;
+    for (auto* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    QVERIFY(texts.contains("Packing to:"));
+    QVERIFY(texts.contains("File:"));
+    QVERIFY(dialog.findChild<QLabel*>("field103"));
+    QVERIFY(dialog.findChild<QLabel*>("field104"));
+  }
+};
+
+}  // namespace tazlon
+
+QTEST_MAIN(tazlon::ZipProgressTest)
+#include "zip_create_progress_test.moc"
