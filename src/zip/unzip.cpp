@@ -624,7 +624,8 @@ class Extractor {
       m_diskFull = true;
       code = ZipResult::kDiskFull;
     }
-    if (writer.crc() != crc) {
+    // A file cut short by a failed write is known to be incomplete already.
+    if (!m_diskFull && writer.crc() != crc) {
       Notice(Format("File: %-22s\nBad CRC %08lx (Exp: %08lx)\n", Shown(bare).c_str(),
                     static_cast<unsigned long>(writer.crc()), static_cast<unsigned long>(crc)));
       code = Worse(code, ZipResult::kWarning);
