@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/cp1252.h"
 #include "shell/prompter.h"
 #include "sound/sound_block.h"
 
@@ -195,7 +196,7 @@ bool SaveMidi(const std::filesystem::path& path, std::span<const std::uint8_t> b
               Prompter& prompter) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    prompter.ErrorBox("Opening File:\n ", path.filename().string());
+    prompter.ErrorBox("Opening File:\n ", Utf8ToWindows(path.filename().string()));
     return false;
   }
   out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -1,0 +1,260 @@
+#include "encode/decode_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encode/uucode.h"
+#include "platform/cp1252.h"
+#include "shell/prompter.h"
+
+namespace tazlon {
+namespace {
+
+constexpr std::size_t kBeginLineMax = 79;  // characters of a line looked at for "begin"
+constexpr std::size_t kDataLineMax = 126;  // characters of a data line
+constexpr int kLinesPerPump = 100;
+constexpr const char* kDecodeError = "Decode Error:\n";
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Lines of a text file as a C reader in text mode sees them: CR LF becomes
+// LF, and a line longer than the limit comes in pieces of that many characters.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE* f) : m_file(f), m_buffer(1 << 16) {}
+
+  // Reads up to `max` characters, up to and including the next LF. False at
+  // the end of the file.
+  bool Next(std::size_t max, std::string& line) {
+    line.clear();
+    while (line.size() < max) {
+      if (m_pos == m_end && !Fill()) break;
+      const char c = m_buffer[m_pos];
+      if (c == '\r') {
+        // Look one further: CR LF is a line end, any other CR stays.
+        if (m_pos + 1 == m_end && !FillKeepingLast()) {
+          ++m_pos;
+          line.push_back(c);
+          continue;
+        }
+        if (m_buffer[m_pos + 1] == '\n') {
+          m_pos += 2;
+          line.push_back('\n');
+          return true;
+        }
+        ++m_pos;
+        line.push_back(c);
+        continue;
+      }
+      // Copy a stretch up to the next CR or LF at once.
+      const std::size_t room = max - line.size();
+      std::size_t stop = m_pos;
+      const std::size_t limit = std::min(m_end, m_pos + room);
+      while (stop < limit && m_buffer[stop] != '\n' && m_buffer[stop] != '\r') ++stop;
+      line.append(m_buffer.data() + m_pos, stop - m_pos);
+      m_pos = stop;
+      if (m_pos < m_end && m_buffer[m_pos] == '\n' && line.size() < max) {
+        ++m_pos;
+        line.push_back('\n');
+        return true;
+      }
+    }
+    return !line.empty();
+  }
+
+ private:
+  bool Fill() {
+    m_pos = 0;
+    m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+    return m_end > 0;
+  }
+  // Refills behind the one character left; false at the end of the file.
+  bool FillKeepingLast() {
+    m_buffer[0] = m_buffer[m_pos];
+    m_pos = 0;
+    m_end = 1 + std::fread(m_buffer.data() + 1, 1, m_buffer.size() - 1, m_file);
+    return m_end > 1;
+  }
+
+  std::FILE* m_file;
+  std::vector<char> m_buffer;
+  std::size_t m_pos = 0;
+  std::size_t m_end = 0;
+};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// "begin MODE NAME" with an octal mode; the name ends at the first blank.
+bool ParseBegin(std::string_view line, std::string& name) {
+  if (line.substr(0, 6) != "begin ") return false;
+  std::size_t i = 6;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  const std::size_t digits = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '7') ++i;
+  if (i == digits) return false;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  const std::size_t start = i;
+  while (i < line.size() && !IsBlank(line[i])) ++i;
+  if (i == start) return false;
+  name.assign(line.substr(start, i - start));
+  return true;
+}
+
+// The name the encoded text gives, kept inside the target directory: any
+// directory part (Unix or DOS) is dropped.
+std::string SafeName(std::string_view name) {
+  const std::size_t cut = name.find_last_of("/\\:");
+  if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  if (name.empty() || name == "." || name == "..") return "untitled";
+  return std::string(name);
+}
+
+std::string Shown(const std::filesystem::path& p) {
+  return Utf8ToWindows(p.string());
+}
+
+bool Fits(std::size_t expected, std::size_t length) {
+  return expected <= length && length < expected + 3;
+}
+
+enum class LineResult { Written, Skipped, Aborted, WriteFailed };
+
+}  // namespace
+
+int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser,
+               Prompter& prompter) {
+  File in(std::fopen(path.c_str(), "rb"));
+  if (!in) {
+    prompter.ErrorBox("Opening File:\n ", Shown(path));
+    return 0;
+  }
+  LineReader reader(in.get());
+  std::string line;
+  std::string name;
+  for (;;) {
+    if (!reader.Next(kBeginLineMax, line)) {
+      prompter.ErrorBox(kDecodeError, "'begin' not found");
+      return 0;
+    }
+    if (ParseBegin(line, name)) break;
+  }
+
+  std::filesystem::path target = path.parent_path() / SafeName(name);
+  File out;
+  for (;;) {
+    if (!chooser.ChooseTarget(path, target)) return 0;
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec)) {
+      const std::string question = "File: " + Shown(target) + " exists\nOverwrite?";
+      if (prompter.Ask(question, Buttons::YesNo) != Answer::Yes) continue;
+    }
+    out.reset(std::fopen(target.c_str(), "wb"));
+    if (out) break;
+    prompter.ErrorBox("Opening File:\n ", Shown(target));
+  }
+
+  // The first data line tells the alphabet and the length of a full line.
+  int lineNumber = 1;
+  if (!reader.Next(kDataLineMax, line)) {
+    prompter.ErrorBox(kDecodeError, "File corrupted !");
+    return 0;
+  }
+  const unsigned char first = static_cast<unsigned char>(line[0]);
+  const std::uint8_t asUu = DecodeTableOf(Alphabet::Uu)[first];
+  const std::uint8_t asXx = DecodeTableOf(Alphabet::Xx)[first];
+  Alphabet alphabet = Alphabet::Uu;
+  if (asUu == kInvalidValue) {
+    if (asXx == kInvalidValue) {
+      prompter.ErrorBox(kDecodeError, "Bad Count Byte");
+      prompter.ErrorBox(kDecodeError, "File corrupted !");
+      return 0;
+    }
+    alphabet = Alphabet::Xx;
+  } else if (asXx != kInvalidValue && !Fits(ExpectedLineLength(asUu), line.size()) &&
+             Fits(ExpectedLineLength(asXx), line.size())) {
+    // Many XX length characters are UU ones too ("+", the digits, the capitals):
+    // a line whose length only XX explains is XX.
+    alphabet = Alphabet::Xx;
+  }
+  const DecodeTable& table = DecodeTableOf(alphabet);
+  const std::size_t fullLength = ExpectedLineLength(table[first]);
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(64);
+  auto decodeLine = [&]() -> LineResult {
+    const unsigned n = table[static_cast<unsigned char>(line[0])];
+    bytes.clear();
+    for (std::size_t i = 1; bytes.size() < n; i += 4) {
+      std::uint8_t v[4];
+      for (std::size_t k = 0; k < 4; ++k) {
+        const unsigned char c = i + k < line.size() ? static_cast<unsigned char>(line[i + k]) : 0;
+        v[k] = table[c];
+        if (v[k] >= 64) {
+          std::string question = "Bad data on Line " + std::to_string(lineNumber) + "\n\n" + line +
+                                 "Char: \"" + (c ? std::string(1, static_cast<char>(c)) : "") +
+                                 "\"\n\nSkip this Line?";
+          return prompter.Ask(question, Buttons::OkCancel) == Answer::Ok ? LineResult::Skipped
+                                                                         : LineResult::Aborted;
+        }
+      }
+      const std::uint8_t group[3] = {static_cast<std::uint8_t>(v[0] << 2 | v[1] >> 4),
+                                     static_cast<std::uint8_t>(v[1] << 4 | v[2] >> 2),
+                                     static_cast<std::uint8_t>(v[2] << 6 | v[3])};
+      bytes.insert(bytes.end(), group, group + std::min<std::size_t>(3, n - bytes.size()));
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) {
+      return LineResult::WriteFailed;
+    }
+    return LineResult::Written;
+  };
+
+  for (;;) {
+    switch (decodeLine()) {
+      case LineResult::Aborted:
+        return 0;
+      case LineResult::WriteFailed:
+        prompter.ErrorBox("Writing File:\n ", Shown(target));
+        return 0;
+      case LineResult::Written:
+      case LineResult::Skipped:
+        break;
+    }
+    // On to the next data line.
+    for (;;) {
+      if (!reader.Next(kDataLineMax, line)) {
+        prompter.ErrorBox(kDecodeError, "No 'end' line found !");
+        return 0;
+      }
+      if (++lineNumber % kLinesPerPump == 0) prompter.pump();
+      if (line.compare(0, 3, "end") == 0) {
+        if (std::fclose(out.release()) != 0) {
+          prompter.ErrorBox("Writing File:\n ", Shown(target));
+          return 0;
+        }
+        prompter.Notice("File " + Shown(target) + "\nCreated successfully");
+        return 1;
+      }
+      const std::size_t expected = ExpectedLineLength(table[static_cast<unsigned char>(line[0])]);
+      if (expected == fullLength) {
+        if (line.size() >= expected) break;
+        prompter.ErrorBox(kDecodeError, "Missing data at line " + std::to_string(lineNumber));
+        prompter.ErrorBox(kDecodeError, "No 'end' line found !");
+        return 0;
+      }
+      if (expected < fullLength && Fits(expected, line.size())) break;
+    }
+  }
+}
+
+}  // namespace tazlon
