@@ -1,0 +1,129 @@
+// tazlon-tool qwk over built and sample packets; jq checks the JSON.
+#include <gtest/gtest.h>
+
+#include "support/qwk_builder.h"
+#include "support/temp_dir.h"
+
+namespace tazlon {
+namespace {
+namespace fs = std::filesystem;
+
+class QwkTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(TAZLON_TOOL)) GTEST_SKIP() << "tazlon-tool is not built";
+    fs::create_directory(packet);
+  }
+  // Runs the tool; stdout and stderr land in out/err.
+  int Run(const std::string& args) {
+    const int rc =
+        test::RunCommand("'" + std::string(TAZLON_TOOL) + "' qwk " + args + " >'" +
+                         (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'");
+    out = test::ReadFileBytes(dir / "out");
+    err = test::ReadFileBytes(dir / "err");
+    return rc;
+  }
+  // jq's answer to `filter` over the last output ("" when jq is missing).
+  std::string Jq(const std::string& filter) {
+    test::RunCommand("jq -r '" + filter + "' '" + (dir / "out").string() + "' >'" +
+                     (dir / "jq").string() + "' 2>&1");
+    std::string s = test::ReadFileBytes(dir / "jq");
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  test::TempDir dir;
+  fs::path packet = dir / "packet";
+  std::string out, err;
+};
+
+test::QwkPacketSpec Board() {
+  test::QwkPacketSpec p;
+  p.conferences = {{0, "Main"}, {12, "D\x84nemark"}};  // CP 437 0x84 = ä
+  test::QwkMessageSpec a;
+  a.conference = 12;
+  a.number = "1001";
+  a.status = '-';
+  a.from = "J\x94rg";  // ö
+  a.subject = "Say \"hi\"";
+  a.text =
+      "Gr\x81\xE1"
+      "e\xE3\x1B[1mbold\x1B[0m\r\nline \xC9\xCD\xBB\xE3";
+  test::QwkMessageSpec b;
+  b.status = '*';
+  b.to = "JOHN DOE";
+  b.text = std::string(300, 'x');
+  p.messages = {a, b};
+  return p;
+}
+
+TEST_F(QwkTool, PlainListing) {
+  Board().WriteTo(packet);
+  ASSERT_EQ(Run("'" + packet.string() + "' --text"), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_NE(out.find("BBSID:    TESTBBS\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("area\t12\tD\xC3\xA4nemark\t1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("message\t0\t12\t1001\tPub Rd\t01-15-26\t12:00\tJ\xC3\xB6rg\tALL\tSay \"hi\"\n"
+                     "Gr\xC3\xBC\xC3\x9F"
+                     "e\n\x1B[1mbold\x1B[0m\nline \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("message\t1\t0\t1\tPrv Rd\t"), std::string::npos);
+  ASSERT_EQ(Run("'" + packet.string() + "'"), 0);
+  EXPECT_EQ(out.find("bold"), std::string::npos);  // no bodies without --text
+}
+
+TEST_F(QwkTool, JsonForScripts) {
+  if (!test::HaveProgram("jq")) GTEST_SKIP() << "jq is not installed";
+  Board().WriteTo(packet);
+  ASSERT_EQ(Run("'" + packet.string() + "' --json --text"), 0) << err;
+  EXPECT_EQ(Jq(".board.bbsid"), "TESTBBS");
+  EXPECT_EQ(Jq(".areas | map(\"\\(.conference)=\\(.name)=\\(.count)\") | join(\",\")"),
+            "0=Main=1,12=D\xC3\xA4nemark=1");
+  EXPECT_EQ(Jq(".messages[0].subject"), "Say \"hi\"");
+  EXPECT_EQ(Jq(".messages[0].text"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e\n\x1B[1mbold\x1B[0m\nline \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");
+  EXPECT_EQ(Jq(".messages[1] | \"\\(.index) \\(.number) \\(.status) \\(.to) \\(.bytes)\""),
+            "1 1 Prv Rd JOHN DOE 512");
+  ASSERT_EQ(Run("'" + packet.string() + "' --json"), 0);
+  EXPECT_EQ(Jq(".messages[0] | has(\"text\")"), "false");
+}
+
+TEST_F(QwkTool, ProblemsGoToStderr) {
+  ASSERT_NE(Run("'" + packet.string() + "'"), 0);
+  EXPECT_EQ(err, "Reading control file " + (packet / "CONTROL.DAT").string() + "\n");
+  EXPECT_EQ(out, "");
+
+  test::QwkPacketSpec p = Board();
+  p.messages.insert(p.messages.begin() + 1, p.messages[1]);
+  p.messages[1].blocksField = "0";
+  p.WriteTo(packet);
+  ASSERT_EQ(Run("'" + packet.string() + "'"), 0);
+  EXPECT_EQ(err, "MESSAGES.DAT- corrupted\nMessage  lost ?\n");
+  EXPECT_NE(out.find("Messages: 2\n"), std::string::npos);
+
+  EXPECT_EQ(Run(""), 2);
+  EXPECT_EQ(Run("'" + packet.string() + "' --cp 9"), 2);
+}
+
+TEST_F(QwkTool, EverySamplePacket) {
+  if (!test::HaveProgram("unzip") || !test::HaveProgram("jq"))
+    GTEST_SKIP() << "needs Info-ZIP unzip and jq";
+  for (const auto& e : fs::directory_iterator(test::SharedDataDir() / "qwk-samples")) {
+    if (e.path().extension() != ".QWK") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    fs::remove_all(packet);
+    ASSERT_EQ(
+        test::RunCommand("unzip -q -o '" + e.path().string() + "' -d '" + packet.string() + "'"),
+        0);
+    ASSERT_EQ(Run("'" + packet.string() + "' --json --text"), 0) << err;
+    EXPECT_EQ(err, "");
+    // Every message, in file order, with its text.
+    const std::string dat = test::ReadFileBytes(packet / "MESSAGES.DAT");
+    EXPECT_EQ(Jq("[.messages[].bytes] | add"), std::to_string(dat.size() - 128));
+    EXPECT_EQ(Jq("[.messages[] | select(.text | length > 0)] | length"), Jq(".messages | length"));
+  }
+}
+
+}  // namespace
+}  // namespace tazlon
