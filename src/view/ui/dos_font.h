@@ -1,0 +1,66 @@
+// The display font of the message view: DOS screen glyphs in fixed cells.
+//
+// Every byte of a display code page is drawn with its DOS glyph (GlyphOf) in a
+// cell of whole pixels. Box-drawing and block characters (U+2500..U+259F) are
+// drawn by code, so lines and blocks join across cells with no seam at any
+// size; the other glyphs come from a face named after the code page
+// ("BCWTRM4"...) when one is installed (the font file "ZIZEVIR.ERA"), else
+// from DejaVu Sans Mono, else the system's fixed font. Nothing here needs a
+// font file to work.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+
+namespace tazlon {
+
+class DosFont {
+ public:
+  // `codePage` is the display code page (0..4); `size` the "ViewFont" size
+  // (12 small, 18 medium, 24 large; other values are taken as they are).
+  explicit DosFont(int codePage = 2, int size = 12);
+
+  int codePage() const { return m_codePage; }
+  int size() const { return m_size; }
+  int cellWidth() const { return m_cell.width(); }
+  int cellHeight() const { return m_cell.height(); }
+  QSize cellSize() const { return m_cell; }
+  // The family that draws the non-box glyphs.
+  QString family() const { return m_font.family(); }
+
+  // The cell size of a "ViewFont" size: 12 -> 8 x 16, 18 -> 12 x 24, 24 -> 16 x 32.
+  static QSize CellSizeFor(int size);
+
+  // Draws `byte` in colour `fg` into the cell whose top-left corner is (x, y).
+  // The background is not touched: paint every background first.
+  void DrawGlyph(QPainter& painter, int x, int y, unsigned char byte, QColor fg);
+  // An underline along the bottom of the cell.
+  void DrawUnderline(QPainter& painter, int x, int y, QColor fg) const;
+
+  // The glyph of `byte` as a cell-sized mask (white, alpha = coverage).
+  const QImage& GlyphMask(unsigned char byte);
+
+  // Adds the display font file (a font with the four faces) to the
+  // application's fonts. False when the file is missing or not a font.
+  static bool RegisterFontFile(const QString& path);
+
+ private:
+  QImage RenderMask(char32_t codePoint) const;
+  bool DrawBoxGlyph(QImage& mask, char32_t cp) const;
+
+  int m_codePage;
+  int m_size;
+  QSize m_cell;
+  QFont m_font;
+  int m_baseline = 0;
+  QHash<int, QImage> m_masks;
+  QHash<quint64, QImage> m_tinted;
+};
+
+}  // namespace tazlon
