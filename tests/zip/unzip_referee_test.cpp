@@ -1,0 +1,234 @@
+// Referees for the extractor: the legacy-method vectors in the shared data
+// (their expected folders hold every member's contents) and round trips
+// through Info-ZIP zip and 7-Zip, compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "zip/unzip.h"
+
+namespace tazlon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The UTF-8 form of the DOS code page 437 bytes 0x80 to 0xFF: the vectors'
+// expected folders name members in UTF-8, the extractor writes the bytes as stored.
+const char* const kCp437High[128] = {
+    "\xC3\x87",     "\xC3\xBC",     "\xC3\xA9",     "\xC3\xA2",     "\xC3\xA4",     "\xC3\xA0",
+    "\xC3\xA5",     "\xC3\xA7",     "\xC3\xAA",     "\xC3\xAB",     "\xC3\xA8",     "\xC3\xAF",
+    "\xC3\xAE",     "\xC3\xAC",     "\xC3\x84",     "\xC3\x85",     "\xC3\x89",     "\xC3\xA6",
+    "\xC3\x86",     "\xC3\xB4",     "\xC3\xB6",     "\xC3\xB2",     "\xC3\xBB",     "\xC3\xB9",
+    "\xC3\xBF",     "\xC3\x96",     "\xC3\x9C",     "\xC2\xA2",     "\xC2\xA3",     "\xC2\xA5",
+    "\xE2\x82\xA7", "\xC6\x92",     "\xC3\xA1",     "\xC3\xAD",     "\xC3\xB3",     "\xC3\xBA",
+    "\xC3\xB1",     "\xC3\x91",     "\xC2\xAA",     "\xC2\xBA",     "\xC2\xBF",     "\xE2\x8C\x90",
+    "\xC2\xAC",     "\xC2\xBD",     "\xC2\xBC",     "\xC2\xA1",     "\xC2\xAB",     "\xC2\xBB",
+    "\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93", "\xE2\x94\x82", "\xE2\x94\xA4", "\xE2\x95\xA1",
+    "\xE2\x95\xA2", "\xE2\x95\x96", "\xE2\x95\x95", "\xE2\x95\xA3", "\xE2\x95\x91", "\xE2\x95\x97",
+    "\xE2\x95\x9D", "\xE2\x95\x9C", "\xE2\x95\x9B", "\xE2\x94\x90", "\xE2\x94\x94", "\xE2\x94\xB4",
+    "\xE2\x94\xAC", "\xE2\x94\x9C", "\xE2\x94\x80", "\xE2\x94\xBC", "\xE2\x95\x9E", "\xE2\x95\x9F",
+    "\xE2\x95\x9A", "\xE2\x95\x94", "\xE2\x95\xA9", "\xE2\x95\xA6", "\xE2\x95\xA0", "\xE2\x95\x90",
+    "\xE2\x95\xAC", "\xE2\x95\xA7", "\xE2\x95\xA8", "\xE2\x95\xA4", "\xE2\x95\xA5", "\xE2\x95\x99",
+    "\xE2\x95\x98", "\xE2\x95\x92", "\xE2\x95\x93", "\xE2\x95\xAB", "\xE2\x95\xAA", "\xE2\x94\x98",
+    "\xE2\x94\x8C", "\xE2\x96\x88", "\xE2\x96\x84", "\xE2\x96\x8C", "\xE2\x96\x90", "\xE2\x96\x80",
+    "\xCE\xB1",     "\xC3\x9F",     "\xCE\x93",     "\xCF\x80",     "\xCE\xA3",     "\xCF\x83",
+    "\xC2\xB5",     "\xCF\x84",     "\xCE\xA6",     "\xCE\x98",     "\xCE\xA9",     "\xCE\xB4",
+    "\xE2\x88\x9E", "\xCF\x86",     "\xCE\xB5",     "\xE2\x88\xA9", "\xE2\x89\xA1", "\xC2\xB1",
+    "\xE2\x89\xA5", "\xE2\x89\xA4", "\xE2\x8C\xA0", "\xE2\x8C\xA1", "\xC3\xB7",     "\xE2\x89\x88",
+    "\xC2\xB0",     "\xE2\x88\x99", "\xC2\xB7",     "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2",
+    "\xE2\x96\xA0", "\xC2\xA0"};
+
+std::string Cp437ToUtf8(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += kCp437High[c - 0x80];
+    }
+  }
+  return out;
+}
+
+// Files of a directory by name (converted with `convert`), with their bytes.
+std::map<std::string, std::string> Contents(const fs::path& dir,
+                                            std::string (*convert)(const std::string&) = nullptr) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    out[convert ? convert(name) : name] = test::ReadFileBytes(e.path());
+  }
+  return out;
+}
+
+TEST(UnzipVectors, EveryMemberMatchesItsExpectedContents) {
+  const fs::path vectors = test::SharedDataDir() / "zip-vectors";
+  if (!fs::is_directory(vectors)) GTEST_SKIP() << "no " << vectors;
+  int archives = 0, members = 0;
+  for (const auto& entry : fs::directory_iterator(vectors)) {
+    const fs::path archive = entry.path();
+    if (!entry.is_regular_file() || archive.filename() == "MANIFEST.txt") continue;
+    SCOPED_TRACE(archive.filename().string());
+    test::TempDir work;
+    test::ScriptedPrompter prompter;
+    const ZipResult result = UnzipArchive(archive, work.path(), prompter);
+    ++archives;
+    const fs::path expectedDir = archive.string() + ".expected";
+    if (!fs::is_directory(expectedDir)) {
+      // The negative vector: a tokenized (method 7) member nobody extracts.
+      EXPECT_EQ(result, ZipResult::kWarning);
+      ASSERT_FALSE(prompter.texts().empty());
+      EXPECT_EQ(prompter.texts()[0].rfind("Unsupported. compression 7 \nFile: ", 0), 0u);
+      continue;
+    }
+    EXPECT_EQ(result, ZipResult::kOk);
+    EXPECT_TRUE(prompter.boxes().empty());
+    const auto got = Contents(work.path(), Cp437ToUtf8);
+    for (const auto& e : fs::recursive_directory_iterator(expectedDir)) {
+      if (!e.is_regular_file()) continue;
+      const std::string name = e.path().filename().string();
+      auto it = got.find(name);
+      ASSERT_NE(it, got.end()) << name;
+      EXPECT_TRUE(it->second == test::ReadFileBytes(e.path())) << name << " differs";
+      ++members;
+    }
+  }
+  EXPECT_GE(archives, 30);
+  EXPECT_GE(members, 300);
+}
+
+// Test data made once for the whole program: text and random bytes of the
+// sizes where block and window boundaries lie.
+class RoundTrip : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = new test::TempDir;
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&seed] {
+      seed ^= seed << 13;
+      seed ^= seed >> 7;
+      seed ^= seed << 17;
+      return seed;
+    };
+    static const char* const kWords[] = {
+        "the",   "packet", "reply", "message", "board",    "conference", "sysop", "door",
+        "QWK",   "mail",   "from",  "to",      "subject",  "re:",        "and",   "of",
+        "modem", "baud",   "node",  "upload",  "download", "file",       "area",  "echo"};
+    std::string text, random;
+    const std::size_t largest = 10u << 20;
+    while (text.size() < largest) {
+      std::string line;
+      while (line.size() < 64) {
+        line += kWords[next() % (sizeof kWords / sizeof kWords[0])];
+        line += ' ';
+      }
+      if (next() % 7 == 0) line += std::to_string(next() % 100000);
+      text += line + "\r\n";
+    }
+    random.resize(largest);
+    for (std::size_t i = 0; i < largest; i += 8) {
+      std::uint64_t v = next();
+      std::memcpy(&random[i], &v, 8);
+    }
+    for (std::size_t size : {0u, 1u, 8191u, 8192u, 8193u, 65536u, 1u << 20, 10u << 20}) {
+      test::WriteFileBytes(*s_dir / ("t" + std::to_string(size) + ".txt"), text.substr(0, size));
+      test::WriteFileBytes(*s_dir / ("r" + std::to_string(size) + ".bin"), random.substr(0, size));
+    }
+  }
+  static void TearDownTestSuite() {
+    delete s_dir;
+    s_dir = nullptr;
+  }
+
+  // Packs every test file with `command` (run in the data directory, "%s" is
+  // the archive), extracts the archive and compares every file.
+  void Check(const std::string& program, const std::string& command) {
+    if (!test::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    test::TempDir out;
+    const fs::path archive = out / "packet.zip";
+    std::string line = command;
+    line.replace(line.find("%s"), 2, "'" + archive.string() + "'");
+    ASSERT_EQ(test::RunCommand("cd '" + s_dir->path().string() + "' && " + line), 0) << line;
+    const fs::path work = out / "work";
+    fs::create_directory(work);
+    test::ScriptedPrompter prompter;
+    EXPECT_EQ(UnzipArchive(archive, work, prompter), ZipResult::kOk);
+    EXPECT_TRUE(prompter.boxes().empty());
+    const auto want = Contents(s_dir->path());
+    const auto got = Contents(work);
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [name, bytes] : want) {
+      auto it = got.find(name);
+      ASSERT_NE(it, got.end()) << name;
+      EXPECT_TRUE(it->second == bytes) << name << " differs";
+    }
+  }
+
+  static test::TempDir* s_dir;
+};
+test::TempDir* RoundTrip::s_dir = nullptr;
+
+TEST_F(RoundTrip, InfoZipLevel0) {
+  Check("zip", "zip -q -X -0 %s *");
+}
+TEST_F(RoundTrip, InfoZipLevel1) {
+  Check("zip", "zip -q -X -1 %s *");
+}
+TEST_F(RoundTrip, InfoZipLevel6) {
+  Check("zip", "zip -q -X -6 %s *");
+}
+TEST_F(RoundTrip, InfoZipLevel9) {
+  Check("zip", "zip -q -X -9 %s *");
+}
+TEST_F(RoundTrip, SevenZip) {
+  Check("7zz", "7zz a -tzip -bd -bso0 -bsp0 %s * >/dev/null");
+}
+// A packet as boards send them today: many members, deflated, several MB.
+// Info-ZIP's unzip is the referee for what lands in the work directory.
+TEST(UnzipPacket, LargePacketUnpacksLikeInfoZip) {
+  if (!test::HaveProgram("zip") || !test::HaveProgram("unzip")) GTEST_SKIP() << "no Info-ZIP";
+  test::TempDir dir;
+  const fs::path src = dir / "src";
+  fs::create_directory(src);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  std::string messages;
+  for (int block = 0; block < 40000; ++block) {  // MESSAGES.DAT: 128-byte blocks, ~5 MB
+    std::string b(128, ' ');
+    for (int i = 0; i < 128; ++i)
+      b[i] = static_cast<char>("abcdefgh ijklmnop\xE3"[next() >> 27 & 15]);
+    messages += b;
+  }
+  test::WriteFileBytes(src / "MESSAGES.DAT", messages);
+  test::WriteFileBytes(src / "CONTROL.DAT", "A BBS\r\nSomewhere\r\n555-1234\r\nSysop\r\n");
+  test::WriteFileBytes(src / "DOOR.ID", "DOOR = Tazlon test\r\n");
+  for (int i = 0; i < 22; ++i) {
+    std::string data(5000 + 7000 * i, '\0');
+    for (auto& c : data) c = static_cast<char>(i % 3 ? next() >> 24 : 'A' + (next() >> 28));
+    test::WriteFileBytes(src / ("BLT-0." + std::to_string(i)), data);
+  }
+  test::WriteFileBytes(src / "EMPTY.TXT", "");
+  const fs::path packet = dir / "BBS.QWK";
+  ASSERT_EQ(
+      test::RunCommand("cd '" + src.string() + "' && zip -q -X -j '" + packet.string() + "' *"), 0);
+  const fs::path ref = dir / "ref", work = dir / "work";
+  fs::create_directory(ref);
+  fs::create_directory(work);
+  ASSERT_EQ(test::RunCommand("unzip -qq -o -j '" + packet.string() + "' -d '" + ref.string() + "'"),
+            0);
+  test::ScriptedPrompter prompter;
+  EXPECT_EQ(UnzipArchive(packet, work, prompter), ZipResult::kOk);
+  EXPECT_TRUE(prompter.boxes().empty());
+  const auto want = Contents(ref);
+  EXPECT_GE(want.size(), 20u);
+  EXPECT_TRUE(Contents(work) == want);
+}
+
+}  // namespace
+}  // namespace tazlon
