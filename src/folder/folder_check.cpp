@@ -1,11 +1,10 @@
 #include "folder/folder_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <set>
 
 #include "folder/le.h"
@@ -25,9 +24,16 @@ struct Report {
 };
 
 bool ReadAll(const std::string& path, Bytes* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out->clear();
+  uint8_t chunk[65536];
+  for (;;) {
+    std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    out->insert(out->end(), chunk, chunk + n);
+    if (n < sizeof chunk) break;
+  }
+  std::fclose(f);
   return true;
 }
 
@@ -287,26 +293,34 @@ void CheckIndex(const std::string& path, const FieldDef& f, const std::vector<Re
           std::to_string(count));
   }
   FreeList(file, kIndexHeaderSize, bs, end, used, what, r);
-  // The keys against the records.
-  std::set<Bytes> have(leafKeys.begin(), leafKeys.end());
-  std::set<Bytes> want;
+  // The keys against the records: a key's last 4 bytes name its record, so
+  // each key is compared with what that record says.
+  uint32_t maxPos = 0;
+  for (const Record& rec : records) maxPos = std::max(maxPos, rec.position);
+  std::vector<const uint8_t*> byPos(maxPos + 1, nullptr);
+  for (const Record& rec : records) byPos[rec.position] = rec.data + f.offset;
+  std::vector<bool> seen(maxPos + 1, false);
+  for (const Bytes& key : leafKeys) {
+    const uint32_t pos = GetU32(key.data() + f.length);
+    if (pos <= maxPos && byPos[pos] && !seen[pos] &&
+        std::memcmp(byPos[pos], key.data(), f.length) == 0) {
+      seen[pos] = true;
+    } else {
+      r.Add(what + ": key extra " + KeyText(key, f.length));
+    }
+  }
   for (const Record& rec : records) {
+    if (seen[rec.position]) continue;
     Bytes key(rec.data + f.offset, rec.data + f.offset + f.length);
     key.resize(key.size() + 4);
     PutU32(key.data() + f.length, rec.position);
-    want.insert(std::move(key));
-  }
-  for (const Bytes& k : want) {
-    if (!have.count(k)) r.Add(what + ": key missing " + KeyText(k, f.length));
-  }
-  for (const Bytes& k : have) {
-    if (!want.count(k)) r.Add(what + ": key extra " + KeyText(k, f.length));
+    r.Add(what + ": key missing " + KeyText(key, f.length));
   }
 }
 
 }  // namespace
 
-std::vector<std::string> CheckFolder(const std::string& recordPath, int fieldCount,
+std::vector<std::string> CheckFolder(const std::string& recordPath, bool checkTexts, int fieldCount,
                                      const FieldDef* fields) {
   Report r;
   Bytes file;
@@ -367,7 +381,7 @@ std::vector<std::string> CheckFolder(const std::string& recordPath, int fieldCou
   auto textSize = std::filesystem::file_size(text, ec);
   if (ec) {
     r.Add(std::filesystem::path(text).filename().string() + ": missing");
-  } else if (fields == kFolderFields) {
+  } else if (checkTexts && fields == kFolderFields) {
     for (const Record& rec : records) {
       const int64_t ptr = static_cast<int32_t>(GetU32(rec.data));
       const int64_t len = GetU16(rec.data + 121);

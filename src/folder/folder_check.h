@@ -15,7 +15,8 @@
 
 namespace tazlon::folder {
 
-std::vector<std::string> CheckFolder(const std::string& recordPath,
+// checkTexts: also check that every folder record's message lies in the .TZQ.
+std::vector<std::string> CheckFolder(const std::string& recordPath, bool checkTexts = true,
                                      int fieldCount = kFolderFieldCount,
                                      const FieldDef* fields = kFolderFields);
 
