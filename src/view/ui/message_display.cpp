@@ -1,0 +1,150 @@
+#include "view/ui/message_display.h"
+
+#include <QApplication>
+#include <fstream>
+
+#include "packet/packet_tables.h"
+#include "shell/limits.h"
+#include "shell/prompter.h"
+#include "view/codepage.h"
+#include "view/ui/header_panel.h"
+#include "view/ui/message_view.h"
+
+namespace tazlon {
+
+HeaderFields DecodeHeader(const QwkHeader& h, std::uint8_t flags, const DisplayOptions& opt) {
+  HeaderFields f;
+  f.subject = PacketToWindows(h.Subject(), opt.packetCodePage);
+  f.from = PacketToWindows(h.From(), opt.packetCodePage);
+  f.to = PacketToWindows(h.To(), opt.packetCodePage);
+  // The fixed fields may hold string ends: they show as blanks.
+  for (std::string* s : {&f.subject, &f.from, &f.to}) {
+    for (char& c : *s) {
+      if (c == '\0') c = ' ';
+    }
+  }
+  f.dateTime =
+      DisplayDate(h.Date(), opt.dateOrder, opt.dateSeparator) + " " + std::string(h.Time());
+  f.status = StatusLabelWithMarks(StatusLabel(h.Status()), flags);
+  f.privateMessage = IsPrivateStatus(h.Status());
+  return f;
+}
+
+bool MessageDisplay::ShowMessage(PacketTables& t, int area, int position,
+                                 const DisplayOptions& opt) {
+  const bool direct = area < 0;
+  const int index = direct ? -1 - area : MessageAt(t, area, position);
+  if (index < 0 || index >= t.MessageCount()) return false;
+  BitmapSet(t.readBitmap, index);
+  MessageEntry& entry = t.messages[index];
+  const std::uint8_t flags = entry.flags;
+  m_fromArchive = false;
+
+  QwkHeader header;
+  std::string text;
+  if (FetchMessage(t, index, header, text) < 0) return false;
+  const std::uint16_t conference = header.Conference() & t.conferenceMask;
+  m_header = header;
+  m_fields = DecodeHeader(header, flags, opt);
+  m_fields.area = AreaNameOf(t, conference);
+  if (direct) {
+    m_fields.number = std::string(kBlankNumberField);
+  } else {
+    m_fields.number = PacketNumberField(header.Number(), position + 1, t.areas[area].count);
+  }
+  entry.flags = static_cast<std::uint8_t>(flags | kMessageRead);
+  m_messageIndex = index;
+
+  const long highlight = entry.keywordOffset ? static_cast<long>(entry.keywordOffset) - 128 : -1;
+  m_view.showText(std::move(text), highlight, entry.keywordLength);
+  Finish();
+
+  if (opt.beep && m_view.model().layout().sound == SoundPart::None &&
+      IsPersonal(header.To(), opt.userName, opt.userNameLength)) {
+    if (onBeep) {
+      onBeep();
+    } else {
+      QApplication::beep();
+    }
+  }
+  return true;
+}
+
+int MessageDisplay::ShowReply(const std::filesystem::path& replyFile, std::uint32_t offset,
+                              int index, int count, const PacketTables* tables,
+                              const DisplayOptions& opt, Prompter& prompter) {
+  std::ifstream f(replyFile, std::ios::binary);
+  char head[kQwkBlockSize];
+  if (!f || !f.seekg(offset) || !f.read(head, sizeof head)) {
+    prompter.ErrorBox("Reading File:\n", replyFile.string());
+    return -1;
+  }
+  const QwkHeader header = QwkHeader::FromBytes(head);
+  const std::int32_t blocks = header.BlockCount();
+  std::size_t want = blocks > 1 ? static_cast<std::size_t>(blocks - 1) * kQwkBlockSize : 0;
+  if (want > kTextBufferSize - 114) want = kTextBufferSize;  // above 43904: the whole buffer
+  std::string text(want, '\0');
+  f.read(text.data(), static_cast<std::streamsize>(want));
+  text.resize(static_cast<std::size_t>(f.gcount()));
+  if (const auto end = text.find('\0'); end != std::string::npos) text.resize(end);
+
+  m_fromArchive = false;
+  m_header = header;
+  m_fields = DecodeHeader(header, 0, opt);
+  m_fields.number = ReplyNumberField(index + 1, count);
+  int area = tables ? tables->AreaCount() : 0;
+  if (tables) {
+    for (int a = 0; a + 1 < tables->AreaCount(); ++a) {
+      if (tables->areas[a].conference == header.Conference()) {
+        area = a;
+        break;
+      }
+    }
+    m_fields.area = AreaNameOf(*tables, header.Conference());
+  }
+  m_messageIndex = -1;
+  m_view.showText(std::move(text));
+  Finish();
+  return area;
+}
+
+void MessageDisplay::ShowArchived(const QwkHeader& header, std::string text,
+                                  std::string_view sourceText, std::uint8_t flags,
+                                  long highlightOffset, int highlightLength,
+                                  const DisplayOptions& opt) {
+  m_fromArchive = true;
+  m_header = header;
+  m_fields = DecodeHeader(header, flags, opt);
+  m_fields.archived = true;
+  m_fields.area = std::string(sourceText.substr(0, kHeaderArchiveSourceWidth));
+  m_fields.number = ArchivedNumberField(header.Number());
+  m_messageIndex = -1;
+  m_view.showText(std::move(text), highlightOffset, highlightLength);
+  Finish();
+}
+
+void MessageDisplay::Finish() {
+  m_shown = true;
+  m_fields.lines = m_view.lineCountText();
+  m_panel.setFields(m_fields);
+  const TextLayout& layout = m_view.model().layout();
+  if (layout.sound != SoundPart::None && onSoundPart) {
+    onSoundPart(layout.sound, m_view.model().text(), layout.soundOffset);
+  }
+}
+
+void MessageDisplay::Clear() {
+  m_shown = false;
+  m_fromArchive = false;
+  m_messageIndex = -1;
+  m_fields = HeaderFields{};
+  m_panel.clearFields();
+  m_view.clearText();
+}
+
+std::string MessageDisplay::ForwardText(std::string_view addressee, std::string_view toPrefix,
+                                        int codePage, std::string* newTo) const {
+  return tazlon::ForwardText(m_fields, m_view.model().text(), addressee, toPrefix, codePage, newTo);
+}
+
+}  // namespace tazlon
