@@ -132,9 +132,7 @@ int CheckUnique(FolderBase* h, const uint8_t* record, uint32_t self) {
   return RecordSetPos(h->records, &here);
 }
 
-int InsertCore(FolderBase* h, const uint8_t* record) {
-  if (RecordInsert(h->records, record) != 0) return -1;
-  const uint32_t position = Cursor(h);
+int InsertKeys(FolderBase* h, const uint8_t* record, uint32_t position) {
   for (int k = 0; k < h->fieldCount; ++k) {
     IndexFile* ix = h->indexes[k];
     if (!ix) continue;
@@ -146,7 +144,13 @@ int InsertCore(FolderBase* h, const uint8_t* record) {
   return 0;
 }
 
-int DeleteCore(FolderBase* h) {
+int InsertCore(FolderBase* h, const uint8_t* record) {
+  if (RecordInsert(h->records, record) != 0) return -1;
+  return InsertKeys(h, record, Cursor(h));
+}
+
+// Removes the current record's keys from every index.
+int DeleteKeys(FolderBase* h) {
   const uint32_t position = Cursor(h);
   const uint8_t* record = h->records->current.data();
   for (int k = 0; k < h->fieldCount; ++k) {
@@ -156,6 +160,11 @@ int DeleteCore(FolderBase* h) {
     std::vector<uint8_t> key = MakeKey(f, record + f.offset, position);
     if (IndexDelete(ix, key.data()) != 0) return -1;
   }
+  return 0;
+}
+
+int DeleteCore(FolderBase* h) {
+  if (DeleteKeys(h) != 0) return -1;
   return RecordDelete(h->records);
 }
 
@@ -429,10 +438,13 @@ int BaseReplace(FolderBase* h, const void* record) {
   const auto* r = static_cast<const uint8_t*>(record);
   // Refuse a duplicate before anything is deleted.
   if (CheckUnique(h, r, self) != 0) return -1;
+  // The record is rewritten in its own block rather than deleted and
+  // inserted again: it keeps its place and its position, and a change cut
+  // short leaves either the old or the new record, never none.
   if (BeginHold(h) != 0) return -1;
-  if (DeleteCore(h) != 0) return Damaged(h);
-  if (RecordPrior(h->records) != 0) return Damaged(h);
-  if (InsertCore(h, r) != 0) return Damaged(h);
+  if (DeleteKeys(h) != 0) return Damaged(h);
+  if (RecordUpdate(h->records, r) != 0) return Damaged(h);
+  if (InsertKeys(h, r, self) != 0) return Damaged(h);
   return EndHold(h);
 }
 

@@ -60,6 +60,8 @@ int BaseClose(FolderBase* h);
 int BaseLock(FolderBase* h, int lockType);
 int BaseInsert(FolderBase* h, const void* record);
 int BaseDelete(FolderBase* h);
+// Rewrites the current record in place (same position, same place in the
+// list) and moves its keys; a duplicate unique value is refused first (-1007).
 int BaseReplace(FolderBase* h, const void* record);
 int BaseFirst(FolderBase* h);
 int BaseKeyFirst(FolderBase* h, int key);

@@ -285,6 +285,15 @@ int RecordDelete(RecordFile* h) {
   return Position(h, next);
 }
 
+int RecordUpdate(RecordFile* h, const void* data) {
+  if (!CheckLocked(h, true)) return -1;
+  if (!data) return Fail(Ec::kInvalid);
+  if (h->cursor == 0) return Fail(Ec::kRecNoCursor);
+  if (BlockWrite(h->file, h->cursor, 8, data, h->header.recordSize) != 0) return -1;
+  std::memcpy(h->current.data(), data, h->header.recordSize);
+  return BlockFlush(h->file);
+}
+
 uint32_t RecordCount(const RecordFile* h) {
   return h->header.count;
 }

@@ -65,6 +65,9 @@ int RecordRead(RecordFile* h, void* buffer);
 int RecordReadField(RecordFile* h, uint16_t offset, void* buffer, uint16_t length);
 int RecordInsert(RecordFile* h, const void* data);
 int RecordDelete(RecordFile* h);
+// Rewrites the current record's data in place (one block; the links stay).
+// Needs a write lock (-25) and a cursor (-26).
+int RecordUpdate(RecordFile* h, const void* data);
 
 // The record count of the header image (valid while locked).
 uint32_t RecordCount(const RecordFile* h);
