@@ -171,9 +171,9 @@ std::string ListText(const std::string& windowsName, unsigned count) {
 // --- Pieces ---------------------------------------------------------------------
 
 std::string ComparableDate(std::string_view d) {
-  // mm-dd-yy,hh:mm or mm-dd-yyyy,hh:mm. A four-digit year keeps its last two
-  // digits, so that the 14 characters still hold the minutes and compare in
-  // date order within a century.
+  // mm-dd-yy,hh:mm or mm-dd-yyyy,hh:mm -> yy/mm/dd hh:mm. A four-digit year
+  // keeps its last two digits, so that the 14 characters still hold the
+  // minutes and compare in date order within a century.
   auto isDigit = [&](std::size_t i) { return i < d.size() && d[i] >= '0' && d[i] <= '9'; };
   std::size_t rest = 8;
   std::string_view yy = d.size() >= 8 ? d.substr(6, 2) : std::string_view{};
@@ -184,8 +184,8 @@ std::string ComparableDate(std::string_view d) {
   if (d.size() < 8) return std::string(d.substr(0, 14));
   std::string out;
   out.append(yy).append("/").append(d.substr(0, 2)).append("/").append(d.substr(3, 2));
-  out.append(d.substr(rest, 6));
-  return out.substr(0, 14);
+  if (rest < d.size()) out.append(" ").append(d.substr(rest + 1, 5));  // the comma becomes a space
+  return out;
 }
 
 ControlFile ParseControlFile(std::string_view bytes) {

@@ -49,11 +49,11 @@ TEST(ControlFile, LinesAsTheReaderKeepsThem) {
     std::string bbsId, packetDate, comparable, userName;
   } cases[] = {
       {"0,MYBBS", "01-15-1994,09:30:00", "JOHN DOE  ", "MYBBS", "01-15-94,09:30:00",
-       "94/01/15,09:30", "JOHN DOE"},
+       "94/01/15 09:30", "JOHN DOE"},
       {"12345,LONGBOARDNAME", "12-31-2001,23:59:59", "Jane\x81\x82", "LONGBOAR",
-       "12-31-2001,23:59:59", "01/12/31,23:59", "Jane"},
-      {"7,X", "07-01-2026,02:44", "", "X", "07-01-2026,02:44", "26/07/01,02:44", ""},
-      {"none", "06-29-26,19:52", "a b", "none", "06-29-26,19:52", "26/06/29,19:52", "a b"},
+       "12-31-2001,23:59:59", "01/12/31 23:59", "Jane"},
+      {"7,X", "07-01-2026,02:44", "", "X", "07-01-2026,02:44", "26/07/01 02:44", ""},
+      {"none", "06-29-26,19:52", "a b", "none", "06-29-26,19:52", "26/06/29 19:52", "a b"},
   };
   for (const auto& c : cases) {
     QwkPacketSpec p;
@@ -202,9 +202,9 @@ TEST_F(ReadPacketTest, LastUpDecidesWhetherThePacketIsNew) {
     std::optional<std::string> lastUp;
     bool known, isNew;
   } cases[] = {
-      {"0,TESTBBS", std::nullopt, true, true},      {"0,TESTBBS", "26/01/15,12:29", true, true},
-      {"0,TESTBBS", "26/01/15,12:30", true, false}, {"0,TESTBBS", "26/02/01,00:00", true, false},
-      {"0,X", "99/99/99,99:99", false, true},  // unknown board: no profile at all
+      {"0,TESTBBS", std::nullopt, true, true},      {"0,TESTBBS", "26/01/15 12:29", true, true},
+      {"0,TESTBBS", "26/01/15 12:30", true, false}, {"0,TESTBBS", "26/02/01 00:00", true, false},
+      {"0,X", "99/99/99 99:99", false, true},  // unknown board: no profile at all
   };
   for (const auto& c : cases) {
     QwkPacketSpec p;
