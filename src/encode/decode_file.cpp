@@ -155,6 +155,11 @@ int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser,
   for (;;) {
     if (!chooser.ChooseTarget(path, target)) return 0;
     std::error_code ec;
+    // Writing over the text being decoded would destroy it half read.
+    if (std::filesystem::equivalent(target, path, ec)) {
+      prompter.ErrorBox("Opening File:\n ", Shown(target));
+      continue;
+    }
     if (std::filesystem::exists(target, ec)) {
       const std::string question = "File: " + Shown(target) + " exists\nOverwrite?";
       if (prompter.Ask(question, Buttons::YesNo) != Answer::Yes) continue;

@@ -121,6 +121,16 @@ TEST_F(DecodeTest, OverwriteAndCreateQuestions) {
   EXPECT_EQ(prompter.boxes()[1].text, "Opening File:\n " + (dir / "no/such/dir").string());
   EXPECT_EQ(chooser.proposed[1], dir / "out.bin");
 
+  // The encoded file itself is never the target.
+  chooser.AcceptAs(dir / "in.txt");
+  chooser.Cancel();
+  prompter.clear();
+  const std::string self = EncodedText("data", "in.txt", Alphabet::Uu);
+  EXPECT_EQ(Decode(self), 0);
+  EXPECT_EQ(prompter.errors(),
+            std::vector<std::string>{"Opening File:\n " + (dir / "in.txt").string()});
+  EXPECT_EQ(test::ReadFileBytes(dir / "in.txt"), self);
+
   // Yes overwrites.
   chooser.Accept();
   prompter.Answer(Answer::Yes);
