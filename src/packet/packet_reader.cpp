@@ -89,7 +89,8 @@ enum class ReadResult { Ok, Missing, Failed, TooBig };
 
 // Reads a whole file of at most `limit` bytes.
 ReadResult ReadWhole(const fs::path& path, std::size_t limit, std::string& out) {
-  if (path.empty()) return ReadResult::Missing;
+  std::error_code ec;
+  if (path.empty() || !fs::is_regular_file(path, ec)) return ReadResult::Missing;
   std::ifstream in(path, std::ios::binary);
   if (!in) return ReadResult::Missing;
   in.seekg(0, std::ios::end);
@@ -304,7 +305,9 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
   // MESSAGES.DAT must be there before anything is built.
   fs::path messagesPath = FindFileNoCase(dir, "MESSAGES.DAT");
   std::ifstream messages;
-  if (!messagesPath.empty()) messages.open(messagesPath, std::ios::binary);
+  std::error_code ec;
+  if (!messagesPath.empty() && fs::is_regular_file(messagesPath, ec))
+    messages.open(messagesPath, std::ios::binary);
   if (!messages.is_open()) {
     if (messagesPath.empty()) messagesPath = dir / "MESSAGES.DAT";
     prompter.ErrorBox(kCantFindFile, messagesPath.string());
