@@ -169,7 +169,7 @@ TEST_F(ReadPacketTest, PersonalAndKeywordSelection) {
   QwkPacketSpec p;
   p.messages = {
       Msg("personal", 0, "JOHN DOE", "about zebras and apples\xE3"),
-      Msg("both words", 0, "ALL", "zebras then apples\xE3"),
+      Msg("both words", 0, "ALL", "apples then zebras\xE3"),
       Msg("second word", 0, "ALL", "Apples only\xE3"),
       Msg("none", 0, "ALL", "nothing\xE3"),
       Msg("in subject", 0, "ALL", "x\xE3"),
@@ -184,8 +184,8 @@ TEST_F(ReadPacketTest, PersonalAndKeywordSelection) {
   };
   ASSERT_EQ(Read(p, o), 1);
   EXPECT_EQ(tables.selected, (SelectedList{0, 1, 2, 4}));
-  EXPECT_EQ(tables.messages[0].keywordLength, 0);    // personal: no highlight
-  EXPECT_EQ(tables.messages[1].keywordOffset, 128);  // the first keyword in keyword order
+  EXPECT_EQ(tables.messages[0].keywordLength, 0);         // personal: no highlight
+  EXPECT_EQ(tables.messages[1].keywordOffset, 128 + 12);  // keyword order, not text order
   EXPECT_EQ(tables.messages[1].keywordLength, 5);
   EXPECT_EQ(tables.messages[2].keywordOffset, 128);
   EXPECT_EQ(tables.messages[4].keywordOffset, qwk::kSubjectOffset);
