@@ -360,6 +360,15 @@ TEST_F(ZipCreateTest, ArchiveThatCannotBeCreated) {
   EXPECT_EQ(prompter.errors(), (std::vector<std::string>{"Error writing file zip/unzip"}));
 }
 
+TEST_F(ZipCreateTest, FileThatReadsOtherThanItsLengthIsAReadError) {
+  // /proc files say they are empty and then give bytes: the count read
+  // differs from the length taken at open.
+  if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc";
+  std::string archive = (dir / "r.rep").string();
+  EXPECT_EQ(Zip(archive, {File("a.msg", "first"), "/proc/self/status"}), ZipResult::kReadError);
+  EXPECT_EQ(prompter.errors(), (std::vector<std::string>{"Read Error (zip/unzip)"}));
+}
+
 TEST_F(ZipCreateTest, EmptyListMakesAnEmptyArchive) {
   std::string archive = (dir / "empty.zip").string();
   EXPECT_EQ(Zip(archive, {}), ZipResult::kOk);
