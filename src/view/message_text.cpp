@@ -5,6 +5,7 @@
 
 #include "shell/limits.h"
 #include "shell/profile_file.h"
+#include "shell/prompter.h"
 #include "view/codepage.h"
 #include "view/layout.h"
 
@@ -139,6 +140,23 @@ bool WriteClipboardFile(const std::filesystem::path& path, std::string_view text
   if (!f) return false;
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(f.flush());
+}
+
+bool ReadViewFile(const std::filesystem::path& path, std::string& text, Prompter& prompter) {
+  text.clear();
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    prompter.ErrorBox("Opening File:\n ", path.string());
+    return false;
+  }
+  text.resize(kTextBufferSize + 1);
+  f.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(f.gcount()));
+  if (text.size() > kTextBufferSize) {
+    text.resize(kTextBufferSize);
+    prompter.ErrorBox("File too big,truncated ", path.string());
+  }
+  return true;
 }
 
 }  // namespace tazlon

@@ -12,6 +12,7 @@
 namespace tazlon {
 
 class ProfileFile;
+class Prompter;
 
 // What the header of a copied message names besides the header panel's fields.
 struct MessageSource {
@@ -82,5 +83,11 @@ bool AppendClipboardText(const std::filesystem::path& path, std::string_view win
                          int codePage);
 // Save Clipboard as .CLP: `path` is replaced. False when it cannot be written.
 bool WriteClipboardFile(const std::filesystem::path& path, std::string_view text);
+
+// A text file of the packet shown from the View menu (new-files list,
+// bulletins): at most 44018 bytes. A missing file: "Opening File:\n " with the
+// path, and false. A larger file: "File too big,truncated " with the path, and
+// its first 44018 bytes.
+bool ReadViewFile(const std::filesystem::path& path, std::string& text, Prompter& prompter);
 
 }  // namespace tazlon

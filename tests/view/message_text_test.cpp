@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/profile_file.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 #include "view/codepage.h"
 #include "view/header_fields.h"
@@ -222,6 +223,25 @@ TEST(MessageText, TaglinesAndClipboardFiles) {
   ASSERT_TRUE(AppendClipboardText(dir / "s.txt", "x", kCp437));
   EXPECT_EQ(test::ReadFileBytes(dir / "s.txt"), "caf\x82\r\nx");
   EXPECT_FALSE(AppendClipboardText(dir / "no" / "such" / "dir.txt", "x", kCp437));
+}
+
+TEST(MessageText, ViewFiles) {
+  test::TempDir dir;
+  test::ScriptedPrompter p;
+  std::string text;
+  EXPECT_FALSE(ReadViewFile(dir / "NEWFILES.DAT", text, p));
+  ASSERT_EQ(p.errors().size(), 1u);
+  EXPECT_EQ(p.errors()[0], "Opening File:\n " + (dir / "NEWFILES.DAT").string());
+  p.clear();
+  test::WriteFileBytes(dir / "BLT-1", "bulletin\r\n");
+  EXPECT_TRUE(ReadViewFile(dir / "BLT-1", text, p));
+  EXPECT_EQ(text, "bulletin\r\n");
+  EXPECT_TRUE(p.boxes().empty());
+  test::WriteFileBytes(dir / "BIG", std::string(50000, 'x'));
+  EXPECT_TRUE(ReadViewFile(dir / "BIG", text, p));
+  EXPECT_EQ(text.size(), 44018u);
+  ASSERT_EQ(p.errors().size(), 1u);
+  EXPECT_EQ(p.errors()[0], "File too big,truncated " + (dir / "BIG").string());
 }
 
 }  // namespace
