@@ -43,12 +43,12 @@ class CollectTest : public ::testing::Test {
 
   // Reads a packet of `messages` in conference 0.
   void Load(std::vector<test::QwkMessageSpec> messages) {
-    test::QwkPacketSpec spec;
+    test::QwkPacketSpec pkt;
     for (std::size_t i = 0; i < messages.size(); ++i) {
       messages[i].number = std::to_string(10 + i);
     }
-    spec.messages = std::move(messages);
-    spec.WriteTo(work.path());
+    pkt.messages = std::move(messages);
+    pkt.WriteTo(work.path());
     ReadOptions options;
     options.workDir = work.path();
     test::ScriptedPrompter quiet;

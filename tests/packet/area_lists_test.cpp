@@ -13,15 +13,15 @@ namespace {
 using test::QwkMessageSpec;
 using test::QwkPacketSpec;
 
-// Reads `spec` as the reader would and builds every area's sort keys.
+// Reads `pkt` as the reader would and builds every area's sort keys.
 struct ReadFixture {
   test::TempDir dir;
   test::ScriptedPrompter prompter;
   PacketTables tables;
   SortKeys keys;
 
-  explicit ReadFixture(const QwkPacketSpec& spec, std::string_view noSort = "RE: !RE:!(R)!") {
-    spec.WriteTo(dir.path());
+  explicit ReadFixture(const QwkPacketSpec& pkt, std::string_view noSort = "RE: !RE:!(R)!") {
+    pkt.WriteTo(dir.path());
     ReadOptions o;
     o.workDir = dir.path();
     EXPECT_EQ(ReadPacket(tables, o, prompter), 1);
@@ -52,10 +52,10 @@ QwkMessageSpec Msg(std::string number, std::string subject, std::string from = "
 }
 
 TEST(SortKeys, RepliesFollowTheirMessageAndEqualSubjectsKeepNumberOrder) {
-  QwkPacketSpec spec;
-  spec.messages = {Msg("100", "HI"), Msg("99", "Re: hello"), Msg("7", "RE: HELLO"),
-                   Msg("12", "HELLO"), Msg("8", "hello")};
-  ReadFixture f(spec);
+  QwkPacketSpec pkt;
+  pkt.messages = {Msg("100", "HI"), Msg("99", "Re: hello"), Msg("7", "RE: HELLO"),
+                  Msg("12", "HELLO"), Msg("8", "hello")};
+  ReadFixture f(pkt);
   EXPECT_EQ(
       f.SubjectsInOrder(0, SortChoice::Subject),
       (std::vector<std::string>{"hello#8", "HELLO#12", "RE: HELLO#7", "Re: hello#99", "HI#100"}));
@@ -65,10 +65,10 @@ TEST(SortKeys, RepliesFollowTheirMessageAndEqualSubjectsKeepNumberOrder) {
 }
 
 TEST(SortKeys, FromAndToOrdersAndListRows) {
-  QwkPacketSpec spec;
-  spec.messages = {Msg("1", "a", "ZED"), Msg("2", "b", "ANN"), Msg("3", "c", "MIKE")};
-  spec.messages[1].to = "JOHN DOE";  // personal: also in "Selected Msgs"
-  ReadFixture f(spec);
+  QwkPacketSpec pkt;
+  pkt.messages = {Msg("1", "a", "ZED"), Msg("2", "b", "ANN"), Msg("3", "c", "MIKE")};
+  pkt.messages[1].to = "JOHN DOE";  // personal: also in "Selected Msgs"
+  ReadFixture f(pkt);
   EXPECT_EQ(f.SubjectsInOrder(0, SortChoice::From),
             (std::vector<std::string>{"b#2", "c#3", "a#1"}));
   f.tables.messages[1].flags |= kMessageRead | kMessageReplied;
@@ -84,12 +84,12 @@ TEST(SortKeys, FromAndToOrdersAndListRows) {
 }
 
 TEST(SortKeys, PersonalHookSeesOnlyMessagesToTheUser) {
-  QwkPacketSpec spec;
-  spec.messages = {Msg("1", "a"), Msg("2", "b"), Msg("3", "c")};
-  spec.messages[0].to = "john doe jr";
-  spec.messages[2].to = "JOHN DOE";
+  QwkPacketSpec pkt;
+  pkt.messages = {Msg("1", "a"), Msg("2", "b"), Msg("3", "c")};
+  pkt.messages[0].to = "john doe jr";
+  pkt.messages[2].to = "JOHN DOE";
   test::TempDir dir;
-  spec.WriteTo(dir.path());
+  pkt.WriteTo(dir.path());
   test::ScriptedPrompter prompter;
   PacketTables t;
   ReadOptions o;
@@ -102,10 +102,10 @@ TEST(SortKeys, PersonalHookSeesOnlyMessagesToTheUser) {
 }
 
 TEST(AreaList, ListsAreasWithMessagesOrAllAndSteps) {
-  QwkPacketSpec spec;
-  spec.conferences = {{0, "Main"}, {1, "Empty"}, {2, "Other"}};
-  spec.messages = {Msg("1", "a", "X", 0), Msg("2", "b", "X", 2)};
-  ReadFixture f(spec);
+  QwkPacketSpec pkt;
+  pkt.conferences = {{0, "Main"}, {1, "Empty"}, {2, "Other"}};
+  pkt.messages = {Msg("1", "a", "X", 0), Msg("2", "b", "X", 2)};
+  ReadFixture f(pkt);
   EXPECT_EQ(ListedAreas(f.tables, false), (std::vector<int>{0, 2}));
   EXPECT_EQ(ListedAreas(f.tables, true), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(NextAreaWithMessages(f.tables, 0, 1), 2);

@@ -16,8 +16,8 @@ constexpr const char* kCorrupted = "E R R O R";
 
 class ReadPacketTest : public ::testing::Test {
  protected:
-  int Read(const QwkPacketSpec& spec, ReadOptions options = {}) {
-    spec.WriteTo(dir.path());
+  int Read(const QwkPacketSpec& pkt, ReadOptions options = {}) {
+    pkt.WriteTo(dir.path());
     options.workDir = dir.path();
     return ReadPacket(tables, options, prompter);
   }

@@ -115,22 +115,22 @@ class SessionTest : public ::testing::Test {
     session->hooks().unzip = InfoZipUnzip;
     view.session = session.get();
   }
-  // Writes `spec` as a zipped packet in the download directory.
-  std::string MakePacket(const QwkPacketSpec& spec, const std::string& name) {
+  // Writes `pkt` as a zipped packet in the download directory.
+  std::string MakePacket(const QwkPacketSpec& pkt, const std::string& name) {
     fs::path src = root / ("src-" + name);
     fs::create_directories(src);
-    spec.WriteTo(src);
+    pkt.WriteTo(src);
     fs::path out = root / "dn" / name;
     EXPECT_EQ(test::RunCommand("cd '" + src.string() + "' && zip -qq -j '" + out.string() + "' *"),
               0);
     return out.string();
   }
   static QwkPacketSpec ThreeAreas() {
-    QwkPacketSpec spec;
-    spec.bbsIdLine = "0,DEMO";
-    spec.conferences = {{0, "Main"}, {1, "Empty"}, {2, "Other"}};
-    spec.messages = {Msg(0, "1"), Msg(0, "2"), Msg(2, "3"), Msg(2, "4", "JOHN DOE")};
-    return spec;
+    QwkPacketSpec pkt;
+    pkt.bbsIdLine = "0,DEMO";
+    pkt.conferences = {{0, "Main"}, {1, "Empty"}, {2, "Other"}};
+    pkt.messages = {Msg(0, "1"), Msg(0, "2"), Msg(2, "3"), Msg(2, "4", "JOHN DOE")};
+    return pkt;
   }
 
   test::TempDir root;
@@ -252,11 +252,11 @@ TEST_F(SessionTest, OpeningASecondPacketClosesTheFirstAndCancelKeepsIt) {
 }
 
 TEST_F(SessionTest, CloseOfANewPacketWritesTheBoardKeepingLookalikeAreas) {
-  QwkPacketSpec spec = ThreeAreas();
-  spec.conferences = {
+  QwkPacketSpec pkt = ThreeAreas();
+  pkt.conferences = {
       {10, "Fidonet [**U] Europe"}, {11, "Fidonet [**U] Elsewhere"}, {12, "fidonet [**u] e"}};
-  spec.messages = {Msg(10, "501"), Msg(10, "507"), Msg(12, "9")};
-  std::string qwk = MakePacket(spec, "DEMO.QWK");
+  pkt.messages = {Msg(10, "501"), Msg(10, "507"), Msg(12, "9")};
+  std::string qwk = MakePacket(pkt, "DEMO.QWK");
   view.chooseArea = 0;
   session->Open(qwk);
   prompter.Answer(Answer::No);
@@ -373,10 +373,10 @@ TEST_F(SessionTest, ChangedRepliesArePackedByTheOutsidePackerOrKept) {
 }
 
 TEST_F(SessionTest, NewFilesListIsSavedWhole) {
-  QwkPacketSpec spec = ThreeAreas();
+  QwkPacketSpec pkt = ThreeAreas();
   std::string big(100000, 'x');
-  spec.files["NEWFILES.DAT"] = big;
-  std::string qwk = MakePacket(spec, "DEMO.QWK");
+  pkt.files["NEWFILES.DAT"] = big;
+  std::string qwk = MakePacket(pkt, "DEMO.QWK");
   view.chooseArea = 0;
   session->Open(qwk);
   session->SaveNewFiles();
