@@ -11,6 +11,8 @@
 #include "platform/paths.h"
 #include "view/codepage.h"
 #include "zip/busy.h"
+#include "zip/unzip.h"
+#include "zip/zip_create.h"
 
 namespace tazlon {
 namespace fs = std::filesystem;
@@ -66,6 +68,21 @@ PacketSession::PacketSession(Settings& settings, Prompter& prompter, SessionView
       m_displayCP(settings.viewCP) {
   m_knownBoards = KnownBoards(m_global);
   m_sort = SortChoice::Subject;
+  m_hooks.unzip = [](const fs::path& archive, const fs::path& dir, Prompter& p) {
+    return UnzipArchive(archive, dir, p);
+  };
+  m_hooks.zip = [this](const fs::path& archive, const std::vector<fs::path>& files, Prompter& p) {
+    std::string path = archive.string();
+    std::vector<std::string> list;
+    for (const auto& f : files) list.push_back(f.string());
+    ZipCreateContext context{p, workDir(), nullptr};
+    ZipResult r = ZipFiles(path, list, context);
+    if (r != ZipResult::kOk) {
+      std::error_code ec;
+      fs::remove(path, ec);  // an incomplete archive is never left as the reply packet
+    }
+    return r;
+  };
 }
 
 fs::path PacketSession::ReplyFilePath() const {
@@ -423,7 +440,7 @@ int PacketSession::Close(bool thenOpen) {
       std::vector<fs::path> files = m_hooks.packList ? m_hooks.packList(*this) : DefaultPackList();
       MakeDirectories(m_settings.dirUp);
       if (m_settings.inZip && m_hooks.zip) {
-        if (Failed(m_hooks.zip(rep, files, m_prompter))) return packFailed();
+        if (m_hooks.zip(rep, files, m_prompter) != ZipResult::kOk) return packFailed();
       } else {
         std::vector<std::string> args = {rep.string()};
         std::string list;

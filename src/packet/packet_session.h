@@ -156,6 +156,8 @@ class PacketSession {
   WaitState waitState() const { return m_wait; }
   bool HasMessages() const { return m_open && m_tables.DisplayCount() > 0; }
   bool newFilesPresent() const { return m_open && m_tables.facts.newFilesPresent; }
+  // Command 30 showed the new-files list: the close does not offer it again.
+  void MarkNewFilesViewed() { m_newFilesViewed = true; }
   const std::string& bbsId() const { return m_bbsId; }
   const std::string& packetPath() const { return m_packetPath; }
   void SetPacketPath(const std::string& p) { m_packetPath = p; }
