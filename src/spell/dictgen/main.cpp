@@ -3,11 +3,16 @@
 // dictionary of the spell checker: B.DCT in the Windows character set and
 // dictionary order, B.INI with the affix rules, and B.IDX.
 //
-//   tazlon-dictgen WORDLIST RULES OUTBASE [--possessive]
+//   tazlon-dictgen WORDLIST RULES OUTBASE [--possessive] [--pt-2009] [--add FILE]
 //
 // RULES holds one affix rule a line ("#" starts a comment). --possessive
 // leaves out every "word's" whose "word" is in the list: a rule for "'s"
-// accepts them all.
+// accepts them all. --pt-2009 adds the spellings of the 2009 Portuguese
+// orthography beside the older ones of the list: no diaeresis ("frequente"),
+// no accent on the open diphthongs "éi", "ói" before another syllable
+// ("ideia", "heroico"), "eem" and "oo" without their circumflex ("veem", "voo").
+// --add FILE adds the words of FILE (UTF-8, separated by blanks or lines, "#"
+// starts a comment). The letters a to z are words of every list.
 //
 // Words the checker could never meet are left out: words with a character
 // outside the Windows set, with a word separator or a digit, and words longer
@@ -19,7 +24,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -65,15 +72,49 @@ bool Usable(std::string_view w) {
   return true;
 }
 
+bool IsVowel(char c) {
+  return std::string_view("aeiouAEIOU\xE1\xE9\xED\xF3\xFA\xE2\xEA\xF4\xE3\xF5").find(c) !=
+         std::string_view::npos;
+}
+
+// The 2009 spelling of a Portuguese word of the older orthography (Windows set).
+std::string Reformed(std::string w) {
+  for (char& c : w) {
+    if (c == '\xFC') c = 'u';  // ü
+    if (c == '\xDC') c = 'U';
+  }
+  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+    const bool openDiphthong = (w[i] == '\xE9' || w[i] == '\xF3') && w[i + 1] == 'i';  // éi, ói
+    if (openDiphthong && std::any_of(w.begin() + static_cast<long>(i) + 2, w.end(), IsVowel)) {
+      w[i] = w[i] == '\xE9' ? 'e' : 'o';
+    }
+  }
+  if (w.ends_with("\xEA"
+                  "em"))
+    w[w.size() - 3] = 'e';  // vêem -> veem
+  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+    if (w[i] == '\xF4' && w[i + 1] == 'o') w[i] = 'o';  // vôo -> voo
+  }
+  return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::cerr << "usage: tazlon-dictgen WORDLIST RULES OUTBASE [--possessive]\n";
+    std::cerr
+        << "usage: tazlon-dictgen WORDLIST RULES OUTBASE [--possessive] [--pt-2009] [--add FILE]\n";
     return 2;
   }
   const std::filesystem::path listPath = argv[1], rulesPath = argv[2], outBase = argv[3];
-  const bool possessive = argc > 4 && std::string(argv[4]) == "--possessive";
+  bool possessive = false, reform = false;
+  std::filesystem::path extra;
+  for (int i = 4; i < argc; ++i) {
+    const std::string a = argv[i];
+    possessive = possessive || a == "--possessive";
+    reform = reform || a == "--pt-2009";
+    if (a == "--add" && i + 1 < argc) extra = argv[++i];
+  }
 
   std::ifstream list(listPath, std::ios::binary);
   if (!list) {
@@ -82,19 +123,39 @@ int main(int argc, char** argv) {
   }
   // Case variants merge into the form with the most small letters.
   std::unordered_map<std::string, std::string> byKey;
+  auto addWord = [&](const std::string& w) {
+    if (!Usable(w)) return;
+    auto [it, fresh] = byKey.try_emplace(CaseKey(w), w);
+    if (!fresh) {
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        it->second[i] = std::max(it->second[i], w[i], [](char a, char b) {
+          return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+        });
+      }
+    }
+  };
   std::string line;
   std::size_t read = 0;
   while (std::getline(list, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++read;
     const std::string w = Utf8ToWindows(line, '\x01');
-    if (!Usable(w)) continue;
-    auto [it, fresh] = byKey.try_emplace(CaseKey(w), w);
-    if (!fresh) {
-      for (std::size_t i = 0; i < w.size(); ++i)
-        it->second[i] = std::max(it->second[i], w[i], [](char a, char b) {
-          return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-        });
+    addWord(w);
+    if (reform) {
+      const std::string r = Reformed(w);
+      if (r != w) addWord(r);
+    }
+  }
+  for (char c = 'a'; c <= 'z'; ++c) addWord(std::string(1, c));
+  if (!extra.empty()) {
+    std::ifstream in(extra, std::ios::binary);
+    if (!in) {
+      std::cerr << "tazlon-dictgen: cannot read " << extra << "\n";
+      return 1;
+    }
+    while (std::getline(in, line)) {
+      std::istringstream words(line.substr(0, line.find('#')));
+      for (std::string w; words >> w;) addWord(Utf8ToWindows(w, '\x01'));
     }
   }
   // A compound whose parts are all words of the list passes the check part by
@@ -153,11 +214,18 @@ int main(int argc, char** argv) {
   }
   ProfileEntries rules;
   while (std::getline(rulesIn, line)) {
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
-    const auto last = line.find_last_not_of(" \t\r");
-    rules.emplace_back(std::to_string(rules.size() + 1),
-                       Utf8ToWindows(line.substr(first, last - first + 1)));
+    // "#" starts a comment ("#" never stands in a word); fields get one blank
+    // between them.
+    line = line.substr(0, line.find('#'));
+    std::string rule;
+    std::size_t i = 0;
+    while ((i = line.find_first_not_of(" \t\r", i)) != std::string::npos) {
+      const std::size_t j = std::min(line.find_first_of(" \t\r", i), line.size());
+      if (!rule.empty()) rule += ' ';
+      rule += line.substr(i, j - i);
+      i = j;
+    }
+    if (!rule.empty()) rules.emplace_back(std::to_string(rules.size() + 1), Utf8ToWindows(rule));
   }
   rules.insert(rules.begin(), {"NRULES", std::to_string(rules.size())});
   std::error_code ec;
