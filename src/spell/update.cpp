@@ -54,11 +54,14 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
   const int n = ini.GetInt("new", "words", 0);
   if (n <= 0) return out;
 
+  // When the merge fails, the dictionary that was in use before comes back,
+  // which need not be the one being updated.
+  const std::string previous = dict.IsOpen() ? dict.BaseName() : std::string();
   dict.DictionaryClose();
   if (waitBox) waitBox->ShowWait(LoadStr(static_cast<int>(SpellText::kSortingNewWords)));
   auto fail = [&](UpdateResult r) {
     if (waitBox) waitBox->CloseWait();
-    if (r == UpdateResult::kFailed) dict.DictionaryOpen(base);
+    if (r == UpdateResult::kFailed && !previous.empty()) dict.DictionaryOpen(previous);
     out.result = r;
     return out;
   };
@@ -119,8 +122,8 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
   bool ok = true;
   std::size_t next = 0;
   std::string line;
+  // Lines are copied whole: a cut line would lose the rest of its text.
   while (ok && ReadLine(in.get(), line)) {
-    line.resize(std::min<std::size_t>(line.size(), 126));
     while (next < kept.size()) {
       const std::string& v = kept[next];
       const int c = DictCompare(v, line);

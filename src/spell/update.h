@@ -17,7 +17,8 @@ enum class UpdateResult {
   kMerged,       // B.DCT holds the words, [new] is gone, B is open in `dict`
   kNoMemory,     // the sort memory was refused; no dictionary is open
   kFailed,       // B.DCT could not be read or the new list not written: every
-                 // file is as it was (the message was shown); B is reopened
+                 // file is as it was (the message was shown) and the
+                 // dictionary open before is open again
 };
 
 struct UpdateOutcome {

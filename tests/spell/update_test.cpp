@@ -1,0 +1,174 @@
+#include "spell/update.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
+
+#include "spell_fixture.h"
+
+namespace tazlon::spell::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+void AddWords(const TempDir& dir, const std::string& base, const std::vector<std::string>& words) {
+  ProfileEntries entries{{"words", std::to_string(words.size())}};
+  for (std::size_t i = 0; i < words.size(); ++i)
+    entries.emplace_back(std::to_string(i + 1), words[i]);
+  ProfileFile(dir / (base + ".INI")).WriteSection("new", entries);
+}
+
+TEST(UpdateDictionary, MergesTheAddedWords) {
+  TempDir dir;
+  MakeDictionary(dir, "TEST", {"apple", "banana", "caf\xE9", "cherry", "John", "zebra"},
+                 {"post s - - -"});
+  AddWords(dir, "TEST",
+           {"date", "Apple",  // differs from a word of the list in capitals only: dropped
+            "cafe",           // differs in accents: a word of its own, before the accented one
+            "aardvark", "zoo", "date",
+            "Date",  // equal to an earlier added word in dictionary order: the first stays
+            "john"});
+  ScriptedPrompter prompter;
+  RecordingWaitBox wait;
+  SpellDictionary dict(prompter, dir.path(), &wait);
+  ASSERT_TRUE(dict.DictionaryOpen("TEST"));
+  wait.texts.clear();
+
+  const UpdateOutcome out = UpdateDictionary(dict, prompter, &wait, "TEST");
+  EXPECT_EQ(out.result, UpdateResult::kMerged);
+  EXPECT_EQ(out.wordsInserted, 4u);
+  EXPECT_EQ(ReadFileBytes(dir / "TEST.DCT"),
+            "aardvark\r\napple\r\nbanana\r\ncafe\r\ncaf\xE9\r\ncherry\r\ndate\r\nJohn\r\nzebra\r\n"
+            "zoo\r\n");
+  EXPECT_EQ(wait.texts, (std::vector<std::string>{"Sorting new words...",
+                                                  "Inserting 6 words  into dictionary...",
+                                                  "Creating  dictionary index..."}));
+  EXPECT_FALSE(wait.shown);
+  EXPECT_TRUE(prompter.boxes().empty());
+  EXPECT_GT(prompter.pumps(), 0);
+
+  // [new] is gone, the rules stay; the dictionary is open with a fresh index.
+  const ProfileFile ini(dir / "TEST.INI");
+  EXPECT_FALSE(ini.HasSection("new"));
+  EXPECT_EQ(ini.GetString("Rules", "1"), "post s - - -");
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"TEST.DCT", "TEST.IDX", "TEST.INI"}));
+  ASSERT_TRUE(dict.IsOpen());
+  EXPECT_EQ(dict.BaseName(), "TEST");
+  EXPECT_EQ(dict.AddedWordCount(), 0);
+  ASSERT_TRUE(dict.LookupBegin());
+  for (const char* w : {"aardvark", "cafe", "zoos", "dates", "John"}) {
+    EXPECT_TRUE(dict.CheckWord(w)) << w;
+  }
+  EXPECT_FALSE(dict.CheckWord("john"));
+
+  // Nothing more to merge: nothing changes, the dictionary stays open.
+  const std::string before = ReadFileBytes(dir / "TEST.DCT");
+  EXPECT_EQ(UpdateDictionary(dict, prompter, &wait, "TEST").result, UpdateResult::kNothingToDo);
+  EXPECT_EQ(ReadFileBytes(dir / "TEST.DCT"), before);
+  EXPECT_TRUE(dict.InLookup());
+}
+
+TEST(UpdateDictionary, LongLinesAndOtherLineEndsAreCopiedWhole) {
+  TempDir dir;
+  const std::string longLine(200, 'q');
+  WriteFileBytes(dir / "TEST.DCT", "apple\nbanana\r\n" + longLine + "\r\nzebra");
+  AddWords(dir, "TEST", {"cherry"});
+  ScriptedPrompter prompter;
+  SpellDictionary dict(prompter, dir.path());
+  EXPECT_EQ(UpdateDictionary(dict, prompter, nullptr, "TEST").result, UpdateResult::kMerged);
+  EXPECT_EQ(ReadFileBytes(dir / "TEST.DCT"),
+            "apple\r\nbanana\r\ncherry\r\n" + longLine + "\r\nzebra\r\n");
+}
+
+// Whatever goes wrong, no file is deleted or renamed, the added words stay,
+// and the dictionary that was open before is open again.
+class UpdateFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDictionary(m_dir, "OTHR", {"other"});
+    ASSERT_TRUE(m_dict.DictionaryOpen("OTHR"));
+    AddWords(m_dir, "TEST", {"kiwi", "date"});
+    m_ini = ReadFileBytes(m_dir / "TEST.INI");
+  }
+  void ExpectNothingChanged(const UpdateOutcome& out) {
+    EXPECT_EQ(out.result, UpdateResult::kFailed);
+    EXPECT_EQ(ReadFileBytes(m_dir / "TEST.INI"), m_ini);
+    EXPECT_EQ(m_prompter.errors().size(), 1u);
+    EXPECT_EQ(m_prompter.errors().at(0).rfind("Can't use dictionary\n->", 0), 0u);
+    EXPECT_TRUE(m_dict.IsOpen());
+    EXPECT_EQ(m_dict.BaseName(), "OTHR");
+  }
+  TempDir m_dir;
+  ScriptedPrompter m_prompter;
+  SpellDictionary m_dict{m_prompter, m_dir.path()};
+  std::string m_ini;
+};
+
+TEST_F(UpdateFailureTest, WordListCannotBeRead) {
+  fs::create_directory(m_dir / "TEST.DCT");  // opens, but reading it fails
+  const auto files = FilesIn(m_dir.path());
+  ExpectNothingChanged(UpdateDictionary(m_dict, m_prompter, nullptr, "TEST"));
+  EXPECT_TRUE(fs::is_directory(m_dir / "TEST.DCT"));
+  EXPECT_EQ(FilesIn(m_dir.path()), files);
+
+  m_prompter.clear();
+  fs::remove(m_dir / "TEST.DCT");  // missing
+  ExpectNothingChanged(UpdateDictionary(m_dict, m_prompter, nullptr, "TEST"));
+  EXPECT_EQ(FilesIn(m_dir.path()), (std::set<std::string>{"OTHR.DCT", "OTHR.IDX", "TEST.INI"}));
+}
+
+TEST_F(UpdateFailureTest, NewListCannotBeWritten) {
+  std::string words;
+  for (int i = 0; i < 100; ++i) words += "word" + std::to_string(1000 + i) + "\r\n";
+  WriteFileBytes(m_dir / "TEST.DCT", words);
+  const auto files = FilesIn(m_dir.path());
+
+  // A file size limit makes the writing of the new list fail part way.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const UpdateOutcome out = UpdateDictionary(m_dict, m_prompter, nullptr, "TEST");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ExpectNothingChanged(out);
+  EXPECT_EQ(ReadFileBytes(m_dir / "TEST.DCT"), words);
+  EXPECT_EQ(FilesIn(m_dir.path()), files) << "the half-written list is removed";
+}
+
+TEST_F(UpdateFailureTest, NewListCannotBeCreated) {
+  if (::geteuid() == 0) GTEST_SKIP() << "a read-only directory does not stop root";
+  WriteFileBytes(m_dir / "TEST.DCT", "apple\r\n");
+  const auto files = FilesIn(m_dir.path());
+  fs::permissions(m_dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const UpdateOutcome out = UpdateDictionary(m_dict, m_prompter, nullptr, "TEST");
+  fs::permissions(m_dir.path(), fs::perms::owner_all);
+  ExpectNothingChanged(out);
+  EXPECT_EQ(ReadFileBytes(m_dir / "TEST.DCT"), "apple\r\n");
+  EXPECT_EQ(FilesIn(m_dir.path()), files);
+}
+
+TEST(ListDictionaries, WordListsOfADirectory) {
+  TempDir dir;
+  WriteFileBytes(dir / "ENGL.DCT", "a\r\n");
+  WriteFileBytes(dir / "port.dct", "a\r\n");
+  WriteFileBytes(dir / "ENGL.IDX", "");
+  WriteFileBytes(dir / ".dct", "");
+  fs::create_directory(dir / "DIR.DCT");
+  EXPECT_EQ(ListDictionaries(dir.path()), (std::vector<std::string>{"ENGL.DCT", "port.dct"}));
+}
+
+}  // namespace
+}  // namespace tazlon::spell::test
