@@ -89,10 +89,10 @@ class Imploder {
   bool binary() const { return m_binary; }
   std::uint64_t tokenCount() const { return m_tokenCount; }
 
+ private:
   struct Counts;
   struct Trees;
 
- private:
   void Process(bool atEnd);
   int FindMatch(std::int64_t pos, int* distance);
   void Insert(std::int64_t pos);

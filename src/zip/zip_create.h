@@ -110,13 +110,18 @@ void ToDosDateTime(std::time_t t, std::uint16_t* dosTime, std::uint16_t* dosDate
 // it runs, pumps the prompter every 2048-byte block, shows a failure in the
 // error box before returning.
 //
-// Returns kOk when the archive is complete and closed. Otherwise the archive is
-// incomplete and the caller discards it:
-//   kInternal (more than 8 files: nothing is touched), kWriteError (the archive
-//   cannot be created), kNoMemory, kReadError (a file changed while it was
-//   read), kWriteArchive, kInternal; and kOpenInput when a file cannot be
-//   opened: "Could not open file to zip" is shown at once, no further file is
-//   added and the archive is finished with the files before it.
+// Returns kOk when the archive is complete and closed. Anything else means the
+// packet is not complete, the user has been told, and the caller keeps its
+// files (the work directory must not be emptied):
+//   kInternal     more than 8 files (nothing is touched), a file too large for
+//                 the format, a size that does not come out as computed
+//   kWriteError   the archive cannot be created
+//   kNoMemory     a working buffer cannot be had
+//   kReadError    a file read other than its length (it changed meanwhile)
+//   kWriteArchive a short write to the archive or the token file
+//   kOpenInput    a file cannot be opened: "Could not open file to zip" is
+//                 shown at once, no further file is added and the archive is
+//                 finished (directory and end record) with the files before it
 ZipResult ZipFiles(std::string& archivePath, std::span<const std::string> files,
                    const ZipCreateContext& context);
 // The same with the list as one space-separated string.
