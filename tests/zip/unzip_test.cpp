@@ -377,6 +377,33 @@ TEST(UnzipArchive, OutputCreationFailure) {
   EXPECT_EQ(run.prompter.errors(), std::vector<std::string>{"Can't create output file"});
 }
 
+// tazlon-tool unzip: the same extraction, every box printed as "caption: text",
+// the result code as the exit status.
+TEST(UnzipTool, PrintsEveryBoxAndExitsWithTheResult) {
+  const std::string tool = TAZLON_TOOL;
+  if (!fs::exists(tool)) GTEST_SKIP() << "tazlon-tool not built";
+  ZipMember method7 = Stored("TOKEN.DAT", "xx");
+  method7.method = 7;
+  Extraction run;
+  test::WriteFileBytes(run.dir / "packet.zip",
+                       BuildZip({method7, Stored("dir/CONTROL.DAT", "BBS\r\n")}));
+  const fs::path out = run.dir / "out.txt";
+  auto unzip = [&](const fs::path& archive) {
+    return test::RunCommand("'" + tool + "' unzip '" + archive.string() + "' '" +
+                            run.work.string() + "' >'" + out.string() + "' 2>&1");
+  };
+  EXPECT_EQ(unzip(run.dir / "packet.zip"), 1);
+  EXPECT_EQ(run.File("CONTROL.DAT"), "BBS\r\n");
+  EXPECT_EQ(test::ReadFileBytes(out),
+            "zip/unzip: Unsupported. compression 7 \nFile: TOKEN.DAT\n"
+            "E R R O R: Warning: ZIP file CRC error\n");
+  EXPECT_EQ(unzip(run.dir / "none.zip"), 9);
+  EXPECT_EQ(test::ReadFileBytes(out), "E R R O R: Can't find zipfile to open\n");
+  test::WriteFileBytes(run.dir / "short.zip", std::string(63, 'P'));
+  EXPECT_EQ(unzip(run.dir / "short.zip"), 5);
+  EXPECT_EQ(test::ReadFileBytes(out), "E R R O R: .ZIP file corrupted !\n");
+}
+
 // A Prompter that watches BusyCount while the extractor pumps.
 class BusyWatcher : public test::ScriptedPrompter {
  public:
