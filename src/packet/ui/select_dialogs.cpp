@@ -10,6 +10,7 @@
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -46,6 +47,9 @@ SelectAreaDialog::SelectAreaDialog(PacketSession& session, QWidget* parent)
   m_list = MakeList(this, {tr("Area"), tr("Msgs")});
   m_list->setMinimumSize(300, 320);
   m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  m_list->header()->setStretchLastSection(false);
+  m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  m_list->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   m_all = new QCheckBox(tr("All Areas"), this);
   m_all->setChecked(session.board().dispAll != 0);
   m_total = new QLabel(this);
@@ -130,7 +134,7 @@ SelectMessageDialog::SelectMessageDialog(PacketSession& session, QWidget* parent
   m_startPosition = session.position();
   m_startSort = session.sortChoice();
   m_startMessage = MessageAt(session.tables(), m_startArea, m_startPosition);
-  if (auto p = session.settings().smPos; p && p->x != 0) {
+  if (auto p = session.settings().smPos) {
     move(p->x, p->y);
     m_remembered = *p;
   }
@@ -176,8 +180,9 @@ SelectMessageDialog::SelectMessageDialog(PacketSession& session, QWidget* parent
     m_session.ShowCurrent();
     item->setText(1, QStringLiteral("#") + item->text(1).mid(1));
   });
-  Fill();
+  // Shown first, so that its row already carries the read mark.
   m_session.ShowCurrent();
+  Fill();
 }
 
 void SelectMessageDialog::Fill() {
@@ -198,6 +203,9 @@ void SelectMessageDialog::Fill() {
   }
   m_list->resizeColumnToContents(0);
   m_list->resizeColumnToContents(1);
+  // The column title stands over the column it names.
+  m_column->setIndent(m_list->frameWidth() + m_list->header()->sectionPosition(2) +
+                      m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list));
   if (auto* item = m_list->topLevelItem(m_session.position())) m_list->setCurrentItem(item);
   m_filledArea = area;
   m_filling = false;
@@ -223,8 +231,8 @@ void SelectMessageDialog::NextArea() {
     return;
   }
   m_session.SetPosition(next, 0);
-  Fill();
   m_session.ShowCurrent();
+  Fill();
 }
 
 void SelectMessageDialog::PreviousArea() {
@@ -234,8 +242,8 @@ void SelectMessageDialog::PreviousArea() {
     return;
   }
   m_session.SetPosition(prev, m_session.tables().areas[static_cast<std::size_t>(prev)].count - 1);
-  Fill();
   m_session.ShowCurrent();
+  Fill();
 }
 
 void SelectMessageDialog::ChooseSort(SortChoice c) {
