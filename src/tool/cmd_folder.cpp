@@ -1,0 +1,218 @@
+// tazlon-tool folder list DIR [--key keyw|subj|from|to|date|bbs|ptr] [--json]
+// tazlon-tool folder check DIR
+// tazlon-tool folder add DIR PACKETDIR [--keyword WORD]
+//
+// DIR is a folder's directory; its record file is DIR/<name>.TAZ, where name
+// is the directory's own name. `list` prints the records in a key's order,
+// `check` verifies the record list and every index against each other (exit
+// 1 when it finds a difference), `add` archives every message of an unpacked
+// packet into the folder (created when missing).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "folder/folder_archive.h"
+#include "folder/folder_base.h"
+#include "folder/folder_check.h"
+#include "folder/folder_record.h"
+#include "packet/packet_reader.h"
+#include "platform/cp1252.h"
+#include "shell/prompter.h"
+#include "tool/command.h"
+
+namespace tazlon::tool {
+namespace {
+
+using namespace tazlon::folder;
+
+class StderrPrompter : public Prompter {
+ public:
+  Answer Show(const Box& box) override {
+    std::fprintf(stderr, "%s\n", WindowsToUtf8(box.text).c_str());
+    return box.buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+  }
+  void pump() override {}
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tazlon-tool folder list DIR [--key keyw|subj|from|to|date|bbs|ptr] "
+               "[--json]\n"
+               "       tazlon-tool folder check DIR\n"
+               "       tazlon-tool folder add DIR PACKETDIR [--keyword WORD]\n");
+  return 2;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+std::string Json(const std::string& windows) {
+  std::string out = "\"";
+  for (unsigned char c : WindowsToUtf8(windows)) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+int KeyNumber(const std::string& name) {
+  static const char* const kNames[kFolderKeyCount] = {"ptr", "keyw", "subj", "from",
+                                                      "to",  "date", "bbs"};
+  for (int k = 0; k < kFolderKeyCount; ++k) {
+    if (name == kNames[k]) return k;
+  }
+  return -1;
+}
+
+int List(const std::vector<std::string>& args) {
+  std::string dir;
+  int key = kFieldPtr;
+  bool json = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--key" && i + 1 < args.size()) {
+      key = KeyNumber(args[++i]);
+      if (key < 0) return Usage();
+    } else if (dir.empty() && args[i].rfind("--", 0) != 0) {
+      dir = args[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (dir.empty()) return Usage();
+  const std::string path = FolderRecordPath(dir);
+  FolderRecord buffer;
+  // Read-only unless an index is missing and has to be rebuilt.
+  FolderBase* h = BaseOpen(path.c_str(), "r", kFolderFieldCount, kFolderFields, nullptr);
+  if (!h && EngineError == static_cast<int16_t>(Ec::kBaseRebuild)) {
+    h = BaseOpen(path.c_str(), "r+", kFolderFieldCount, kFolderFields, nullptr);
+  }
+  if (!h || BaseLock(h, kReadLock) != 0) {
+    std::fprintf(stderr, "%s: cannot open the folder (code %d)\n", dir.c_str(), EngineError);
+    if (h) BaseClose(h);
+    return 1;
+  }
+  int rc = 0;
+  bool first = true;
+  if (json) std::printf("[");
+  if (BaseRecordCount(h) > 0) {
+    if (BaseKeyFirst(h, key) != 0) rc = 1;
+    uint32_t pos = 0;
+    while (rc == 0 && BaseGetPos(h, &pos) == 0 && pos != 0) {
+      if (BaseRead(h, buffer.bytes.data()) != 0) {
+        rc = 1;
+        break;
+      }
+      const FolderRecord& r = buffer;
+      if (json) {
+        std::printf(
+            "%s\n  {\"position\": %u, \"ptr\": %d, \"length\": %u, \"status\": %u, "
+            "\"date\": %s, \"bbs\": %s, \"area\": %s, \"from\": %s, \"to\": %s, "
+            "\"subject\": %s, \"keyword\": %s}",
+            first ? "" : ",", pos, r.ptr(), r.length(), r.status(),
+            Json(r.text(kFieldDate)).c_str(), Json(r.text(kFieldBbs)).c_str(),
+            Json(r.text(kFieldArea)).c_str(), Json(r.text(kFieldFrom)).c_str(),
+            Json(r.text(kFieldTo)).c_str(), Json(r.text(kFieldSubject)).c_str(),
+            Json(r.text(kFieldKeyword)).c_str());
+      } else {
+        std::printf("%6u %10d %5u %3u  %-6s  %-8s  %-16s  %-25s  %-25s  %s\n", pos, r.ptr(),
+                    r.length(), r.status(), r.text(kFieldDate).c_str(),
+                    WindowsToUtf8(Trimmed(r.text(kFieldBbs))).c_str(),
+                    WindowsToUtf8(Trimmed(r.text(kFieldArea))).c_str(),
+                    WindowsToUtf8(Trimmed(r.text(kFieldFrom))).c_str(),
+                    WindowsToUtf8(Trimmed(r.text(kFieldTo))).c_str(),
+                    WindowsToUtf8(Trimmed(r.text(kFieldSubject))).c_str());
+      }
+      first = false;
+      if (BaseKeyNext(h, key) != 0) rc = 1;
+    }
+  }
+  if (json) std::printf("%s]\n", first ? "" : "\n");
+  if (rc != 0) std::fprintf(stderr, "%s: reading failed (code %d)\n", dir.c_str(), EngineError);
+  BaseClose(h);
+  return rc;
+}
+
+int Check(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  const std::string path = FolderRecordPath(args[0]);
+  std::vector<std::string> problems = CheckFolder(path);
+  for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+  if (!problems.empty()) return 1;
+  std::printf("%s: ok\n", args[0].c_str());
+  return 0;
+}
+
+int Add(const std::vector<std::string>& args) {
+  std::vector<std::string> plain;
+  std::string keyword;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--keyword" && i + 1 < args.size()) {
+      keyword = Utf8ToWindows(args[++i]);
+    } else if (args[i].rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      plain.push_back(args[i]);
+    }
+  }
+  if (plain.size() != 2) return Usage();
+  StderrPrompter prompter;
+  PacketTables tables;
+  ReadOptions options;
+  options.workDir = plain[1];
+  if (!ReadPacket(tables, options, prompter)) return 1;
+  FolderRecord buffer;
+  FolderBase* h = OpenFolderForWrite(FolderRecordPath(plain[0]), buffer, prompter);
+  if (!h) return 1;
+  ArchiveRun run = ArchivePacket(h, tables, keyword, plain[0], prompter);
+  if (BaseClose(h) != 0) {
+    std::fprintf(stderr, "%s: closing failed (code %d)\n", plain[0].c_str(), EngineError);
+    return 1;
+  }
+  std::printf("%d messages archived into %s\n", run.archived, plain[0].c_str());
+  return run.failed == 0 ? 0 : 1;
+}
+
+int Folder(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (args[0] == "list") return List(rest);
+  if (args[0] == "check") return Check(rest);
+  if (args[0] == "add") return Add(rest);
+  return Usage();
+}
+
+const ToolCommand kFolder("folder",
+                          "folder list|check|add DIR ...  (folder message bases; "
+                          "see 'folder' alone)",
+                          Folder);
+
+}  // namespace
+}  // namespace tazlon::tool
