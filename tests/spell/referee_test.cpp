@@ -115,8 +115,11 @@ std::string ManPageText(const std::string& roff) {
   std::string out;
   std::istringstream in(roff);
   std::string line;
+  bool example = false;  // inside an example (.nf/.fi, .EX/.EE): code, not language
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '.' || line[0] == '\'') continue;
+    if (line.starts_with(".nf") || line.starts_with(".EX")) example = true;
+    if (line.starts_with(".fi") || line.starts_with(".EE")) example = false;
+    if (example || line.empty() || line[0] == '.' || line[0] == '\'') continue;
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (line[i] != '\\') {
         out += line[i];
@@ -170,12 +173,13 @@ TEST(SpellReferee, PortugueseAgainstHunspell) {
     RunCommand("gzip -dc '" + e.path().string() + "' > '" + (dir / "page").string() + "'");
     text += ManPageText(ReadAll(dir / "page"));
   }
-  // Command-line syntax is no language: options ("--bytes", "-C") and
-  // settings ("--format=raw") are left out of the comparison.
+  // Command-line syntax is no language: options ("--bytes", "-C"), settings
+  // ("--format=raw"), paths and addresses ("/var/log", "https://...") are left
+  // out of the comparison.
   std::string prose;
   std::istringstream words(text);
   for (std::string w; words >> w;) {
-    if (w[0] != '-' && w.find('=') == std::string::npos)
+    if (w[0] != '-' && w.find_first_of("=/@") == std::string::npos)
       prose += w + (words.peek() == '\n' ? "\n" : " ");
   }
   text = prose;
@@ -188,11 +192,9 @@ TEST(SpellReferee, PortugueseAgainstHunspell) {
   }
   const Comparison c = Compare("PORT", "pt_BR", Utf8ToWindows(text));
   Report("PORT", c);
-  // Measured: about 3% of the words of these technical pages, nearly all of
-  // them English words and names that hunspell's Portuguese list carries and
-  // the Portuguese word list does not. The bound catches a real fault (a
-  // broken reform pass or rule set shows at once as 10% and more).
-  EXPECT_LT(c.onlyWeReject.size() * 25, c.distinct);
+  // Measured: 1.9% of about 5,000 distinct words, most of them names and
+  // English words that hunspell's Portuguese list carries and ours does not.
+  EXPECT_LT(c.onlyWeReject.size() * 50, c.distinct);
 }
 
 }  // namespace
