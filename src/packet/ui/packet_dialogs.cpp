@@ -111,7 +111,8 @@ void PacketFileDialog::Refill() {
   }
   QDir dir(m_dir->text());
   // DOS patterns ignore case: *.Q?? finds demo.qwk too.
-  const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+  const QFileInfoList files =
+      dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
   for (const QFileInfo& info : files) {
     bool match = patterns.isEmpty();
     for (const QString& p : patterns) {
@@ -137,6 +138,9 @@ void PacketFileDialog::TryAccept() {
   QString name = m_name->text().trimmed();
   if (name.isEmpty()) return;
   QFileInfo info(QDir(m_dir->text()), name);
+  // A name typed without an extension means a packet: "demo" is demo.QWK.
+  if (!info.isFile() && info.suffix().isEmpty())
+    info = QFileInfo(QDir(m_dir->text()), name + QStringLiteral(".QWK"));
   if (!info.isFile()) {
     QMessageBox::warning(this, windowTitle(), tr("%1\nFile not found.").arg(name));
     return;

@@ -37,6 +37,7 @@ class PacketFileDialog : public QDialog {
   // The chosen file (an existing one).
   QString path() const;
   QTreeWidget* list() const { return m_list; }
+  QLineEdit* nameField() const { return m_name; }
   void SetDirectory(const QString& dir);
 
  private:
