@@ -173,14 +173,23 @@ int Rebuild(FolderBase* h, int k) {
   const char* path = h->indexPaths[k].c_str();
   KeyFieldDef defs[2];
   KeyDefsFor(f, defs);
+  // A base opened read-only cannot take the write locks of a rebuild: fail
+  // before anything is created, so the next open "r+" still rebuilds.
+  if (!(h->mode & kModeWrite)) return Fail(Ec::kBaseRebuild);
   if (IndexCreate(path, kIndexOrder, f.length + 4, 2, defs) != 0) return Fail(Ec::kBaseRebuild);
+  // A half-built index must not stay behind: an empty one would pass for
+  // the index of a folder with records.
+  auto discard = [&] {
+    ::unlink(path);
+    return Fail(Ec::kBaseRebuild);
+  };
   IndexFile* ix = IndexOpen(path, "r+", 2, defs);
-  if (!ix) return Fail(Ec::kBaseRebuild);
+  if (!ix) return discard();
   h->indexes[k] = ix;
   auto fail = [&] {
     IndexClose(ix);
     h->indexes[k] = nullptr;
-    return Fail(Ec::kBaseRebuild);
+    return discard();
   };
   if (IndexLock(ix, kWriteLock) != 0 || RecordLock(h->records, kWriteLock) != 0) return fail();
   if (IndexBeginUpdate(ix) != 0) return fail();

@@ -1,12 +1,17 @@
-// tazlon-tool folder list DIR [--key keyw|subj|from|to|date|bbs|ptr] [--json]
+// tazlon-tool folder list DIR [--key keyw|subj|from|to|date|bbs|ptr] [--json] [--cp N]
 // tazlon-tool folder check DIR
-// tazlon-tool folder add DIR PACKETDIR [--keyword WORD]
+// tazlon-tool folder add DIR PACKETDIR [--keyword WORD] [--cp N]
 //
 // DIR is a folder's directory; its record file is DIR/<name>.TAZ, where name
-// is the directory's own name. `list` prints the records in a key's order,
-// `check` verifies the record list and every index against each other (exit
-// 1 when it finds a difference), `add` archives every message of an unpacked
-// packet into the folder (created when missing).
+// is the directory's own name. `list` prints the records in a key's order
+// (default ptr), one line each: position, ptr, length, status, date, bbs,
+// area, from, to, subject; `--json` prints one array of objects with those
+// members and the keyword. Texts are UTF-8 without trailing blanks; from, to
+// and subject come from the message headers and are converted from code page
+// N (default 2, CP 437), the others from the Windows set. `check` verifies
+// the record list and every index against each other (exit 1 when it finds a
+// difference), `add` archives every message of an unpacked packet into the
+// folder (created when missing), reading the packet with code page N.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +25,7 @@
 #include "platform/cp1252.h"
 #include "shell/prompter.h"
 #include "tool/command.h"
+#include "view/codepage.h"
 
 namespace tazlon::tool {
 namespace {
@@ -38,9 +44,10 @@ class StderrPrompter : public Prompter {
 int Usage() {
   std::fprintf(stderr,
                "usage: tazlon-tool folder list DIR [--key keyw|subj|from|to|date|bbs|ptr] "
-               "[--json]\n"
+               "[--json] [--cp N]\n"
                "       tazlon-tool folder check DIR\n"
-               "       tazlon-tool folder add DIR PACKETDIR [--keyword WORD]\n");
+               "       tazlon-tool folder add DIR PACKETDIR [--keyword WORD] [--cp N]\n"
+               "  N: 0 CP 860, 1 CP 850, 2 CP 437, 3 Macintosh, 4 Windows, 5 ASCII\n");
   return 2;
 }
 
@@ -49,9 +56,22 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-std::string Json(const std::string& windows) {
+// A text field for output: trailing blanks dropped, then to UTF-8 from the
+// message code page `cp`, or from the Windows set when `cp` is -1.
+std::string Utf8Field(const FolderRecord& r, int field, int cp = -1) {
+  std::string s = Trimmed(r.text(field));
+  return WindowsToUtf8(cp < 0 ? s : PacketToWindows(s, cp));
+}
+
+// Code page number after --cp; -1 when it is not one.
+int CodePageArg(const std::string& s) {
+  if (s.size() != 1 || s[0] < '0' || s[0] > '5') return -1;
+  return s[0] - '0';
+}
+
+std::string Json(const std::string& utf8) {
   std::string out = "\"";
-  for (unsigned char c : WindowsToUtf8(windows)) {
+  for (unsigned char c : utf8) {
     switch (c) {
       case '"':
         out += "\\\"";
@@ -94,9 +114,13 @@ int List(const std::vector<std::string>& args) {
   std::string dir;
   int key = kFieldPtr;
   bool json = false;
+  int cp = 2;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--json") {
       json = true;
+    } else if (args[i] == "--cp" && i + 1 < args.size()) {
+      cp = CodePageArg(args[++i]);
+      if (cp < 0) return Usage();
     } else if (args[i] == "--key" && i + 1 < args.size()) {
       key = KeyNumber(args[++i]);
       if (key < 0) return Usage();
@@ -137,18 +161,24 @@ int List(const std::vector<std::string>& args) {
             "\"date\": %s, \"bbs\": %s, \"area\": %s, \"from\": %s, \"to\": %s, "
             "\"subject\": %s, \"keyword\": %s}",
             first ? "" : ",", pos, r.ptr(), r.length(), r.status(),
-            Json(r.text(kFieldDate)).c_str(), Json(r.text(kFieldBbs)).c_str(),
-            Json(r.text(kFieldArea)).c_str(), Json(r.text(kFieldFrom)).c_str(),
-            Json(r.text(kFieldTo)).c_str(), Json(r.text(kFieldSubject)).c_str(),
-            Json(r.text(kFieldKeyword)).c_str());
+            Json(Utf8Field(r, kFieldDate)).c_str(), Json(Utf8Field(r, kFieldBbs)).c_str(),
+            Json(Utf8Field(r, kFieldArea)).c_str(), Json(Utf8Field(r, kFieldFrom, cp)).c_str(),
+            Json(Utf8Field(r, kFieldTo, cp)).c_str(), Json(Utf8Field(r, kFieldSubject, cp)).c_str(),
+            Json(Utf8Field(r, kFieldKeyword)).c_str());
       } else {
-        std::printf("%6u %10d %5u %3u  %-6s  %-8s  %-16s  %-25s  %-25s  %s\n", pos, r.ptr(),
-                    r.length(), r.status(), r.text(kFieldDate).c_str(),
-                    WindowsToUtf8(Trimmed(r.text(kFieldBbs))).c_str(),
-                    WindowsToUtf8(Trimmed(r.text(kFieldArea))).c_str(),
-                    WindowsToUtf8(Trimmed(r.text(kFieldFrom))).c_str(),
-                    WindowsToUtf8(Trimmed(r.text(kFieldTo))).c_str(),
-                    WindowsToUtf8(Trimmed(r.text(kFieldSubject))).c_str());
+        // Columns padded by characters, not bytes.
+        auto col = [](std::string s, std::size_t width) {
+          std::size_t chars = 0;
+          for (unsigned char c : s) chars += (c & 0xC0) != 0x80;
+          if (chars < width) s.append(width - chars, ' ');
+          return s;
+        };
+        std::printf(
+            "%6u %10d %5u %3u  %s  %s  %s  %s  %s  %s\n", pos, r.ptr(), r.length(), r.status(),
+            col(Utf8Field(r, kFieldDate), 6).c_str(), col(Utf8Field(r, kFieldBbs), 8).c_str(),
+            col(Utf8Field(r, kFieldArea), 16).c_str(),
+            col(Utf8Field(r, kFieldFrom, cp), 25).c_str(),
+            col(Utf8Field(r, kFieldTo, cp), 25).c_str(), Utf8Field(r, kFieldSubject, cp).c_str());
       }
       first = false;
       if (BaseKeyNext(h, key) != 0) rc = 1;
@@ -173,9 +203,13 @@ int Check(const std::vector<std::string>& args) {
 int Add(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   std::string keyword;
+  int cp = 2;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--keyword" && i + 1 < args.size()) {
       keyword = Utf8ToWindows(args[++i]);
+    } else if (args[i] == "--cp" && i + 1 < args.size()) {
+      cp = CodePageArg(args[++i]);
+      if (cp < 0) return Usage();
     } else if (args[i].rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -187,6 +221,7 @@ int Add(const std::vector<std::string>& args) {
   PacketTables tables;
   ReadOptions options;
   options.workDir = plain[1];
+  options.codePage = cp;
   if (!ReadPacket(tables, options, prompter)) return 1;
   FolderRecord buffer;
   FolderBase* h = OpenFolderForWrite(FolderRecordPath(plain[0]), buffer, prompter);

@@ -140,6 +140,12 @@ TEST(FolderBase, MissingIndexesAreRebuiltFromTheRecords) {
   fs::remove(f.dir + "/to.ndx");
   EXPECT_EQ(BaseOpen(f.path.c_str(), "r", kFolderFieldCount, kFolderFields, nullptr), nullptr);
   EXPECT_EQ(EngineError, -77);
+  // ...and leaves no empty index behind: the next open for writing rebuilds it.
+  EXPECT_FALSE(fs::exists(f.dir + "/to.ndx"));
+  f.Open();
+  EXPECT_EQ(PtrsBy(f, kFieldTo), before[kFieldTo]);
+  f.Close();
+  EXPECT_TRUE(f.Check().empty());
 }
 
 TEST(FolderBase, MissingTextFileFailsOpenAndCreateSeesTheRecords) {

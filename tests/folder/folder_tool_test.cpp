@@ -1,0 +1,200 @@
+// tazlon-tool folder add, list and check: a real packet archived and listed
+// (jq reads the JSON), the .TZQ against the packet's MESSAGES.DAT, key orders,
+// and check failing on damaged folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "folder/le.h"
+#include "support/qwk_builder.h"
+#include "support/temp_dir.h"
+
+namespace tazlon {
+namespace {
+namespace fs = std::filesystem;
+
+class FolderTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(TAZLON_TOOL)) GTEST_SKIP() << "tazlon-tool is not built";
+  }
+  int Run(const std::string& args) {
+    const int rc =
+        test::RunCommand("'" + std::string(TAZLON_TOOL) + "' " + args + " >'" +
+                         (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'");
+    out = test::ReadFileBytes(dir / "out");
+    err = test::ReadFileBytes(dir / "err");
+    return rc;
+  }
+  std::string Jq(const std::string& filter) {
+    if (!test::HaveProgram("jq")) return "jq missing";
+    test::RunCommand("jq -r '" + filter + "' '" + (dir / "out").string() + "' >'" +
+                     (dir / "jq").string() + "' 2>&1");
+    std::string s = test::ReadFileBytes(dir / "jq");
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  std::string Folder() const { return "'" + folder.string() + "'"; }
+  std::string Packet() const { return "'" + packet.string() + "'"; }
+  // Unpacks a sample packet into `packet`.
+  void Unpack(const std::string& name) {
+    fs::create_directories(packet);
+    ASSERT_EQ(
+        Run("unzip '" + (test::SharedDataDir() / "qwk-samples" / name).string() + "' " + Packet()),
+        0)
+        << out << err;
+  }
+  test::TempDir dir;
+  fs::path packet = dir / "packet";
+  fs::path folder = dir / "mail";
+  std::string out, err;
+};
+
+TEST_F(FolderTool, RealPacketIsArchivedListedAndChecked) {
+  Unpack("VISION3.QWK");
+  ASSERT_EQ(Run("folder add " + Folder() + " " + Packet() + " --keyword 'Tëst'"), 0) << err;
+  EXPECT_NE(out.find("2 messages archived"), std::string::npos) << out;
+
+  // The text file: the leading block, then the messages exactly as the packet holds them.
+  const std::string tzq = test::ReadFileBytes(folder / "mail.TZQ");
+  const std::string dat = test::ReadFileBytes(packet / "MESSAGES.DAT");
+  ASSERT_GE(tzq.size(), 128u);
+  EXPECT_EQ(tzq.substr(4, 124), std::string(124, '\0'));
+  const auto written = folder::GetU32(reinterpret_cast<const uint8_t*>(tzq.data()));
+  EXPECT_LE(std::abs(static_cast<long>(written) - static_cast<long>(std::time(nullptr))), 600L);
+  EXPECT_EQ(tzq.substr(128), dat.substr(128));
+
+  ASSERT_EQ(Run("folder list " + Folder() + " --json"), 0) << err;
+  EXPECT_EQ(Jq("length"), "2");
+  EXPECT_EQ(Jq("[.[].ptr] | map(tostring) | join(\",\")"), "128,384");
+  EXPECT_EQ(Jq("[.[].length] | map(tostring) | join(\",\")"), "256,256");
+  EXPECT_EQ(Jq(".[0] | [.position, .status, .date, .bbs, .area, .from, .to, .subject, .keyword]"
+               " | map(tostring) | join(\"|\")"),
+            "1|4|260305|VISION3|General|SysOp|TestUser|Welcome|Tëst");
+  EXPECT_EQ(Jq(".[1] | [.from, .to, .subject] | join(\"|\")"), "Alice|All|Hello world");
+
+  ASSERT_EQ(Run("folder check " + Folder()), 0) << out;
+
+  // The same packet again: two more records, texts appended after the first two.
+  ASSERT_EQ(Run("folder add " + Folder() + " " + Packet()), 0) << err;
+  ASSERT_EQ(Run("folder list " + Folder() + " --key subj"), 0) << err;
+  // Plain lines: position, ptr, length, status, date, bbs, area, from, to, subject.
+  EXPECT_EQ(out,
+            "     2        384   256   4  260305  VISION3   General           Alice              "
+            "        All                        Hello world\n"
+            "     4        896   256   4  260305  VISION3   General           Alice              "
+            "        All                        Hello world\n"
+            "     1        128   256   4  260305  VISION3   General           SysOp              "
+            "        TestUser                   Welcome\n"
+            "     3        640   256   4  260305  VISION3   General           SysOp              "
+            "        TestUser                   Welcome\n");
+  EXPECT_EQ(test::ReadFileBytes(folder / "mail.TZQ"), tzq + dat.substr(128));
+  EXPECT_EQ(Run("folder check " + Folder()), 0) << out;
+}
+
+// A built packet: code-page names, folded key order, a tree of several levels.
+TEST_F(FolderTool, KeysOrderTheListingAndNamesAreUtf8) {
+  test::QwkPacketSpec p;
+  p.conferences = {{0, "Main"}, {7, "D\x84nemark"}};  // CP 437 0x84 = ä
+  const char* const senders[] = {"bob", "J\x94rg", "Alice", "CAROL"};
+  for (int i = 0; i < 120; ++i) {
+    test::QwkMessageSpec m;
+    m.conference = i % 2 == 0 ? 7 : 0;
+    m.number = std::to_string(i + 1);
+    m.from = senders[i % 4];
+    m.date = "0" + std::to_string(1 + i % 9) + "-15-" + (i % 3 == 0 ? "99" : "26");
+    m.subject = "Topic " + std::to_string(119 - i);
+    m.text = std::string(static_cast<std::size_t>(i % 5) * 100, 'x') + "\xE3";
+    p.messages.push_back(m);
+  }
+  fs::create_directories(packet);
+  p.WriteTo(packet);
+  ASSERT_EQ(Run("folder add " + Folder() + " " + Packet()), 0) << err;
+  ASSERT_EQ(Run("folder check " + Folder()), 0) << out;
+
+  ASSERT_EQ(Run("folder list " + Folder() + " --json --key from"), 0) << err;
+  EXPECT_EQ(Jq("length"), "120");
+  EXPECT_EQ(Jq("[.[].from] | unique | join(\",\")"), "Alice,CAROL,Jörg,bob");
+  // Case is folded: Alice < bob < CAROL < Jörg; equal names by position.
+  EXPECT_EQ(Jq("[.[].from] | [.[0], .[30], .[60], .[90]] | join(\",\")"), "Alice,bob,CAROL,Jörg");
+  EXPECT_EQ(Jq("[.[] | select(.from == \"Alice\") | .position] | . == sort"), "true");
+  EXPECT_EQ(Jq("[.[] | select(.area == \"Dänemark\")] | length"), "60");
+
+  ASSERT_EQ(Run("folder list " + Folder() + " --json --key date"), 0) << err;
+  EXPECT_EQ(Jq("[.[].date] | . == sort"), "true");
+  EXPECT_EQ(Jq(".[0].date[0:2] + .[-1].date[0:2]"), "2699");  // dates compare as text
+  ASSERT_EQ(Run("folder list " + Folder() + " --json"), 0) << err;
+  EXPECT_EQ(Jq("[.[].ptr] | . == sort and .[0] == 128"), "true");
+  // Each record's text lies right after the one before it.
+  EXPECT_EQ(Jq("[range(1; length) as $i | .[$i].ptr == .[$i-1].ptr + .[$i-1].length] | all"),
+            "true");
+
+  EXPECT_NE(Run("folder list " + Folder() + " --key nope"), 0);
+  EXPECT_NE(Run("folder list '" + (dir / "none").string() + "'"), 0);
+  EXPECT_NE(err.find("code 2"), std::string::npos) << err;
+}
+
+// Every kind of damage makes check exit non-zero and name the file.
+TEST_F(FolderTool, CheckFailsOnADamagedFolder) {
+  Unpack("VISION3.QWK");
+  ASSERT_EQ(Run("folder add " + Folder() + " " + Packet()), 0) << err;
+  const fs::path pristine = dir / "pristine";
+  fs::copy(folder, pristine);
+  struct Damage {
+    const char* file;
+    long offset;  // -1: cut the file to `value` bytes
+    uint8_t value;
+    const char* named;
+  };
+  const Damage cases[] = {
+      {"mail.TAZ", 6, 1, "mail.TAZ"},               // update flag of the record file
+      {"from.ndx", 8, 1, "from.ndx"},               // update flag of an index
+      {"mail.TAZ", 20 + 133 + 4, 0, "mail.TAZ"},    // record 2 no longer links back
+      {"subj.ndx", 30 + 8, 1, "subj.ndx"},          // the leaf holds one key of two
+      {"date.ndx", 30 + 10 + 6, 0x7F, "date.ndx"},  // key 1's position: order broken
+      {"mail.TZQ", -1, 200, ".TZQ"},                // the second message lies outside the file
+  };
+  for (const Damage& d : cases) {
+    fs::remove_all(folder);
+    fs::copy(pristine, folder);
+    const fs::path f = folder / d.file;
+    if (d.offset < 0) {
+      fs::resize_file(f, d.value);
+    } else {
+      std::string bytes = test::ReadFileBytes(f);
+      ASSERT_LT(static_cast<std::size_t>(d.offset), bytes.size()) << d.file;
+      bytes[static_cast<std::size_t>(d.offset)] = static_cast<char>(d.value);
+      test::WriteFileBytes(f, bytes);
+    }
+    EXPECT_NE(Run("folder check " + Folder()), 0) << d.file << " @" << d.offset;
+    EXPECT_NE(out.find(d.named), std::string::npos) << out;
+  }
+  // A flag left set makes the folder unreadable to list as well.
+  fs::remove_all(folder);
+  fs::copy(pristine, folder);
+  std::string taz = test::ReadFileBytes(folder / "mail.TAZ");
+  taz[6] = 1;
+  test::WriteFileBytes(folder / "mail.TAZ", taz);
+  EXPECT_NE(Run("folder list " + Folder()), 0);
+  EXPECT_NE(err.find("-1002"), std::string::npos) << err;
+}
+
+// Deleted indexes come back on the next list, also when the first try is
+// read-only, and the rebuilt folder passes the check.
+TEST_F(FolderTool, MissingIndexesAreRebuiltByList) {
+  Unpack("VISION3.QWK");
+  ASSERT_EQ(Run("folder add " + Folder() + " " + Packet()), 0) << err;
+  ASSERT_EQ(Run("folder list " + Folder() + " --key subj"), 0) << err;
+  const std::string before = out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() == ".ndx") fs::remove(e.path());
+  }
+  ASSERT_EQ(Run("folder list " + Folder() + " --key subj"), 0) << err;
+  EXPECT_EQ(out, before);
+  EXPECT_EQ(Run("folder check " + Folder()), 0) << out;
+}
+
+}  // namespace
+}  // namespace tazlon
