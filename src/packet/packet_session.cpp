@@ -359,6 +359,8 @@ int PacketSession::Tick() {
 int PacketSession::Close(bool thenOpen) {
   if (IsBusy()) return 0;
   if (m_wait != WaitState::None) return 0;  // an outside program still works on the packet
+  // Nothing open: a packet left behind by a crash stays for recovery.
+  if (!m_open && !repliesPending()) return 1;
   m_view.CloseModelessDialogs();
   if (m_open) {
     const PacketFacts& f = m_tables.facts;
@@ -452,6 +454,10 @@ int PacketSession::Close(bool thenOpen) {
           m_prompter.ErrorBox("Can't create .REP  file, too much attachments.");
           return packFailed();
         }
+        // The packer adds to an archive that exists: start from none, so that
+        // files of deleted replies do not linger and a packer that made
+        // nothing is seen to have failed. Its replies are in the work directory.
+        fs::remove(rep, ec);
         fs::path program = ProgramFile(kPackerName);
         if (!m_runner.Start(program, args)) {
           m_prompter.ErrorBox("Can't pack file ", CommandLine(program, args));
@@ -521,6 +527,9 @@ bool PacketSession::ChooseBoard() {
 }
 
 void PacketSession::Make() {
+  // Already writing replies for a board (perhaps after a failed pack): the
+  // reply file in the work directory must not be emptied away.
+  if (m_replyOnly || m_open) return;
   if (RecoveryCheck()) {
     m_recovering = true;
     StartOpen();

@@ -233,6 +233,16 @@ TEST_F(SessionTest, ACrashLeavesThePacketForRecovery) {
   EXPECT_EQ(session->currentPacket(), qwk);
 }
 
+TEST_F(SessionTest, ACloseWithNothingOpenLeavesACrashedPacketAlone) {
+  std::string qwk = MakePacket(ThreeAreas(), "DEMO.QWK");
+  view.chooseArea = 0;
+  session->Open(qwk);
+  Restart();  // the program died
+  EXPECT_EQ(session->Close(), 1);
+  EXPECT_EQ(ReadFileBytes(root / "work" / "FLAG.OK"), FlagFileBytes(qwk));
+  EXPECT_TRUE(fs::exists(root / "work" / "MESSAGES.DAT"));
+}
+
 TEST_F(SessionTest, OpeningASecondPacketClosesTheFirstAndCancelKeepsIt) {
   std::string qwk = MakePacket(ThreeAreas(), "DEMO.QWK");
   QwkPacketSpec other = ThreeAreas();
@@ -317,10 +327,15 @@ TEST_F(SessionTest, ExistingReplyPacketIsTakenOverAndOldOneOffered) {
   ASSERT_EQ(test::RunCommand("cd '" + src.string() + "' && zip -qq -j '" +
                              (root / "up" / "DEMO.REP").string() + "' DEMO.MSG"),
             0);
+  // The reply set's id matches the board's: the replies keep their attachments.
+  BoardProfileFile("DEMO").PutString("Tazlon", "id", "1a2");
+  BoardProfileFile("DEMO").PutString("Ata", "PIC.GIF", "WORK");
   view.chooseArea = 0;
   session->Open(qwk);
   EXPECT_EQ(session->replyCount(), 2);
   EXPECT_TRUE(session->repliesPending());
+  EXPECT_EQ(session->replyId(), "1a2");
+  EXPECT_TRUE(BoardProfileFile("DEMO").HasKey("Ata", "PIC.GIF"));
 
   // An older reply packet is offered for deletion (No is the default).
   settings.askDel = 0;
@@ -334,6 +349,10 @@ TEST_F(SessionTest, ExistingReplyPacketIsTakenOverAndOldOneOffered) {
   EXPECT_EQ(box.defaultButton, 2);
   EXPECT_FALSE(fs::exists(root / "up" / "DEMO.REP"));
   EXPECT_EQ(session->replyCount(), 0);
+  // No replies: a new reply set, the old attachments forgotten.
+  EXPECT_NE(session->replyId(), "1a2");
+  EXPECT_EQ(BoardProfileFile("DEMO").GetString("Tazlon", "id"), session->replyId());
+  EXPECT_FALSE(BoardProfileFile("DEMO").HasKey("Ata", "PIC.GIF"));
 }
 
 TEST_F(SessionTest, MakeChoosesABoardAndCloses) {
@@ -358,11 +377,15 @@ TEST_F(SessionTest, ChangedRepliesArePackedByTheOutsidePackerOrKept) {
   WriteFileBytes(root / "work" / "DEMO.MSG", msg);
   session->SetReplyCount(1);
   session->SetRepliesChanged();
+  fs::create_directories(root / "up");
+  WriteFileBytes(root / "up" / "DEMO.REP", "an older reply packet");
   session->Close();
   ASSERT_EQ(runner.started.size(), 1u);
   EXPECT_EQ(runner.started[0][0], "ravivo.pif");
   EXPECT_EQ(runner.started[0][1], (root / "up" / "DEMO.REP").string());
   EXPECT_EQ(session->waitState(), WaitState::Pack);
+  // The packer starts from no archive, so one that makes nothing has failed.
+  EXPECT_FALSE(fs::exists(root / "up" / "DEMO.REP"));
   // The packer ends without a reply packet: the replies stay for the next close.
   runner.running = false;
   session->Complete(session->Tick());
@@ -370,6 +393,27 @@ TEST_F(SessionTest, ChangedRepliesArePackedByTheOutsidePackerOrKept) {
   EXPECT_TRUE(fs::exists(root / "work" / "DEMO.MSG"));
   EXPECT_TRUE(session->replyOnly());
   EXPECT_TRUE(session->repliesChanged());
+  // "Make" now must not empty the work directory under the kept replies.
+  session->Make();
+  EXPECT_TRUE(fs::exists(root / "work" / "DEMO.MSG"));
+}
+
+TEST_F(SessionTest, WithEveryReplyDeletedTheCloseRemovesTheReplyPacket) {
+  view.board = "DEMO";
+  fs::create_directories(root / "up");
+  std::string msg(128, ' ');
+  msg += test::MessageBytes(Msg(0, "0"));
+  WriteFileBytes(root / "repsrc.MSG", msg);
+  ASSERT_EQ(test::RunCommand("cd '" + root.path().string() + "' && cp repsrc.MSG DEMO.MSG && " +
+                             "zip -qq -j up/DEMO.REP DEMO.MSG"),
+            0);
+  session->Make();
+  EXPECT_EQ(session->replyCount(), 1);
+  session->SetReplyCount(0);  // the user deleted it
+  session->SetRepliesChanged();
+  EXPECT_EQ(session->Close(), 1);
+  EXPECT_FALSE(fs::exists(root / "up" / "DEMO.REP"));
+  EXPECT_TRUE(runner.started.empty());
 }
 
 TEST_F(SessionTest, NewFilesListIsSavedWhole) {
