@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/cp1252.h"
 #include "shell/limits.h"
 #include "shell/prompter.h"
 #include "view/codepage.h"
@@ -78,7 +79,12 @@ int DecodeFromMessages(AreaMessages& messages, int shownPosition,
   std::filesystem::remove(temp, ec);
   {
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temp.c_str(), "wb"));
-    if (!out) return 0;
+    if (!out) {
+      // No attachment directory, or no right to write there: say so rather
+      // than do nothing.
+      prompter.ErrorBox("Opening File:\n ", Utf8ToWindows(temp.string()));
+      return 0;
+    }
     std::string text;
     for (int i = 0; i < total; ++i) {
       if (i > 0 && !messages.MessageAt(shownPosition + i, message)) break;

@@ -125,6 +125,14 @@ TEST_F(CollectTest, LostParts) {
     EXPECT_EQ(prompter.errors(), std::vector<std::string>{"Encoded file: lost part..."});
   }
   EXPECT_TRUE(chooser.proposed.empty());
+
+  // An attachment directory that cannot take the collected text is reported.
+  Load({parts[0], parts[1], parts[2]});
+  prompter.clear();
+  fs::remove_all(attach);
+  EXPECT_EQ(Collect(0), 0);
+  EXPECT_EQ(prompter.errors(),
+            std::vector<std::string>{"Opening File:\n " + (attach / "tmp.xxe").string()});
 }
 
 TEST_F(CollectTest, EncodedTextWithoutCounter) {
