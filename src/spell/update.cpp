@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -104,11 +106,14 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
   const int fd = ::mkstemp(pattern.data());
   File outFile(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
   if (!outFile) {
+    const int error = errno;
     if (fd >= 0) {
       ::close(fd);
       ::unlink(pattern.c_str());
     }
-    prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotUse), pattern);
+    in.reset();  // before the dictionary in use is opened again
+    prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotUse),
+                         dir.string() + ": " + std::strerror(error));
     return fail(UpdateResult::kFailed);
   }
   const fs::path temp = pattern;

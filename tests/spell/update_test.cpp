@@ -1,5 +1,6 @@
 #include "spell/update.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -149,12 +150,20 @@ TEST_F(UpdateFailureTest, NewListCannotBeWritten) {
 }
 
 TEST_F(UpdateFailureTest, NewListCannotBeCreated) {
-  if (::geteuid() == 0) GTEST_SKIP() << "a read-only directory does not stop root";
   WriteFileBytes(m_dir / "TEST.DCT", "apple\r\n");
   const auto files = FilesIn(m_dir.path());
-  fs::permissions(m_dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  // A limit on open files that leaves room for the word list but none for
+  // the new file (a read-only directory would not stop root).
+  const int next = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(next, 0);
+  ::close(next);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit few = saved;
+  few.rlim_cur = static_cast<rlim_t>(next) + 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
   const UpdateOutcome out = UpdateDictionary(m_dict, m_prompter, nullptr, "TEST");
-  fs::permissions(m_dir.path(), fs::perms::owner_all);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
   ExpectNothingChanged(out);
   EXPECT_EQ(ReadFileBytes(m_dir / "TEST.DCT"), "apple\r\n");
   EXPECT_EQ(FilesIn(m_dir.path()), files);
