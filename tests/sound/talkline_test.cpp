@@ -231,6 +231,23 @@ TEST(VoiceCodec, TalkLineRoundTripKeepsTheCodedSound) {
   }
 }
 
+// Eight samples through every step, worked out by hand: the kept samples
+// 0xC0, 0x40, 0x80, 0x81 code as 7, 15, 0, 1 and pack into 7F 01, which no
+// run touches; the text group is completed with zero bytes.
+TEST(VoiceCodec, WholeTalkLineByHand) {
+  const Bytes samples = {0xC0, 0x11, 0x40, 0x22, 0x80, 0x33, 0x81, 0x44};
+  EXPECT_EQ(EncodeTalkLine(samples, SoundCoding::Primary),
+            std::string(1, kE3) + "o000000\x90");  // low bits 1, 1, 0...: 0x30 + 0x60
+  EXPECT_EQ(EncodeTalkLine(samples, SoundCoding::Alternate),
+            std::string(1, kE3) + "O00h");  // 7F: bits 0 and 1 (48), 01: bit 0 (8)
+  // Back: seven packed bytes (two real, five of fill) give 28 samples.
+  Bytes expected = {0xC0, 0x80, 0x40, 0x60, 0x80, 0x80, 0x81, 0x80};
+  expected.resize(28, kSilence);
+  EXPECT_EQ(DecodeTalkLine(std::string(1, kE3) + "o000000\x90", SoundCoding::Primary), expected);
+  expected.resize(12);  // the alternate group holds three bytes
+  EXPECT_EQ(DecodeTalkLine(std::string(1, kE3) + "O00h", SoundCoding::Alternate), expected);
+}
+
 TEST(VoiceCodec, SilentRecording) {
   const Bytes silence(11025, kSilence);
   const Bytes coded = CompressVoice(silence);
