@@ -18,15 +18,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string s) {
+// Keys are compared as the settings file reads them back: blanks at either
+// end dropped, ASCII letters without regard to case.
+std::string KeyIdentity(const std::string& key) {
+  std::size_t b = key.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  std::size_t e = key.find_last_not_of(" \t");
+  std::string s = key.substr(b, e - b + 1);
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
-  return s;
-}
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
   return s;
 }
 
@@ -49,16 +50,20 @@ void DeleteBoard(ProfileFile& global, std::string_view bbsId) {
 
 std::vector<std::string> ConferenceKeys(const std::vector<std::string>& names) {
   std::vector<std::string> keys;
-  std::vector<std::string> seen;  // upper-cased, blanks trimmed: how the file compares them
+  std::vector<std::string> seen;
   for (const auto& name : names) {
     std::string key = name.substr(0, 15);
     key.resize(15, ' ');
     std::string candidate = key;
-    for (int n = 2; std::find(seen.begin(), seen.end(), Upper(TrimRight(candidate))) != seen.end();
+    // The file drops leading blanks when it reads a key: the mark goes after
+    // the 15 characters that remain, so that it is cut off again on reading.
+    std::string marked = key.substr(std::min(key.find_first_not_of(' '), key.size()));
+    marked.resize(15, ' ');
+    for (int n = 2; std::find(seen.begin(), seen.end(), KeyIdentity(candidate)) != seen.end();
          ++n) {
-      candidate = key + "~" + std::to_string(n);
+      candidate = marked + "~" + std::to_string(n);
     }
-    seen.push_back(Upper(TrimRight(candidate)));
+    seen.push_back(KeyIdentity(candidate));
     keys.push_back(candidate);
   }
   return keys;

@@ -469,9 +469,9 @@ TEST(RenameProposal, Table) {
 }
 
 TEST(ConferenceKeys, DistinctKeysThatReadBackAsTheName) {
-  EXPECT_EQ(ConferenceKeys({"Main", "MAIN", "Other", "Main"}),
+  EXPECT_EQ(ConferenceKeys({"Main", "MAIN", "Other", "Main", "  Other"}),
             (std::vector<std::string>{"Main           ", "MAIN           ~2", "Other          ",
-                                      "Main           ~3"}));
+                                      "Main           ~3", "Other          ~2"}));
 }
 
 }  // namespace
