@@ -320,7 +320,8 @@ DirectoriesDialog::DirectoriesDialog(Settings& settings, ProfileFile& global, QW
   for (const auto& f : kDirFields) {
     auto* edit = new QLineEdit(WinText(settings.*f.value), this);
     edit->setObjectName(QStringLiteral("field%1").arg(f.id));
-    edit->setMaxLength(126);
+    // The first five take 64 characters; the attachment directory the whole path room.
+    edit->setMaxLength(m_fields.size() < 5 ? 64 : 126);
     edit->setMinimumWidth(360);
     form->addRow(QString::fromLatin1(f.label), edit);
     m_fields.emplace_back(f.id, edit);

@@ -141,6 +141,8 @@ class PacketDialogsTest : public QObject {
     test::SampleSession s;
     ProfileFile global = GlobalIni();
     DirectoriesDialog d(s.settings, global);
+    QCOMPARE(d.field(172)->maxLength(), 64);
+    QCOMPARE(d.field(1047)->maxLength(), 126);
     const std::string up = (s.root / "up" / "new").string();
     d.field(170)->setText(QString::fromStdString(up) + QStringLiteral("/"));
     d.field(1047)->clear();
