@@ -123,6 +123,13 @@ TEST_F(CheckWordTest, TableOfWords) {
     EXPECT_EQ(m_dict.CheckWord(c.word), c.accepted) << c.word;
   }
   EXPECT_TRUE(m_prompter.boxes().empty());
+  // Repeated letters and digits pass without the word list: with it closed
+  // they still pass, and nothing was looked up.
+  m_dict.LookupEnd();
+  EXPECT_TRUE(m_dict.CheckWord("bzzzt"));
+  EXPECT_TRUE(m_dict.CheckWord("a1"));
+  EXPECT_FALSE(m_dict.CheckWord("cat"));
+  EXPECT_TRUE(m_dict.SuggestionList().empty());
 }
 
 TEST_F(CheckWordTest, Suggestions) {
