@@ -118,10 +118,12 @@ int SetFlag(IndexFile* h, bool on) {
 int BeginChange(IndexFile* h) {
   return h->hold ? 0 : SetFlag(h, true);
 }
+// Under a hold the flag stays set on disk until IndexEndUpdate, whose flush
+// writes the nodes and then the header; nothing needs to reach the file
+// before that.
 int EndChange(IndexFile* h) {
   if (!h->hold) return SetFlag(h, false);
-  if (WriteHeader(h) != 0) return -1;
-  return BlockFlush(h->file);
+  return WriteHeader(h);
 }
 
 // ---- nodes -----------------------------------------------------------------
