@@ -68,6 +68,7 @@ void SpellSkip(SpellDictionary& dict, std::string_view word) {
 }
 
 bool SpellAddToDictionary(SpellDictionary& dict, std::string_view text) {
+  if (text.empty()) return false;  // an emptied edit adds nothing
   return dict.AddToDictionary(text.substr(0, 63));
 }
 

@@ -54,6 +54,7 @@ bool SpellChangeAccepted(SpellDictionary& dict, std::string_view text);
 // "&Skip": the word is accepted until the dictionary closes.
 void SpellSkip(SpellDictionary& dict, std::string_view word);
 // "&Add to Dic": the text goes into section [new] of the dictionary's .INI.
+// False for an empty text, or when the .INI cannot be written.
 bool SpellAddToDictionary(SpellDictionary& dict, std::string_view text);
 
 }  // namespace tazlon::spell

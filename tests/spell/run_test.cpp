@@ -165,10 +165,18 @@ TEST_F(SpellRunTest, DialogButtons) {
   // "&Add to Dic" twice with the same word writes it twice into [new].
   EXPECT_TRUE(SpellAddToDictionary(m_dict, "Tazlon"));
   EXPECT_TRUE(SpellAddToDictionary(m_dict, "Tazlon"));
+  EXPECT_FALSE(SpellAddToDictionary(m_dict, "")) << "an emptied edit adds nothing";
   EXPECT_TRUE(m_dict.CheckWord("Tazlon"));
   EXPECT_EQ(m_dict.AddedWordCount(), 2);
   EXPECT_EQ(ProfileFile(m_dir / "TEST.INI").ReadSection("new"),
             (ProfileEntries{{"words", "2"}, {"1", "Tazlon"}, {"2", "Tazlon"}}));
+
+  // A settings file that cannot be written: the word is not taken, the count stays.
+  MakeDictionary(m_dir, "ROIN", {"apple"});
+  std::filesystem::create_directory(m_dir / "ROIN.INI");
+  ASSERT_TRUE(m_dict.DictionaryOpen("ROIN"));
+  EXPECT_FALSE(SpellAddToDictionary(m_dict, "Tazlon"));
+  EXPECT_EQ(m_dict.AddedWordCount(), 0);
 }
 
 }  // namespace
