@@ -103,6 +103,55 @@ TEST(UnzipVectors, EveryMemberMatchesItsExpectedContents) {
   EXPECT_GE(members, 300);
 }
 
+// The same vectors with the second half of every member's data inverted:
+// whatever the method, the extractor comes back (no crash, no hang), never
+// calls the result a success, and says something about every member.
+TEST(UnzipVectors, DamagedMembersOfEveryMethodAreReported) {
+  const fs::path vectors = test::SharedDataDir() / "zip-vectors";
+  if (!fs::is_directory(vectors)) GTEST_SKIP() << "no " << vectors;
+  auto u16 = [](const std::string& z, std::size_t at) {
+    return static_cast<std::size_t>(static_cast<std::uint8_t>(z[at]) |
+                                    static_cast<std::uint8_t>(z[at + 1]) << 8);
+  };
+  auto u32 = [&](const std::string& z, std::size_t at) {
+    return u16(z, at) | u16(z, at + 2) << 16;
+  };
+  std::map<int, int> methods;  // damaged members by method
+  for (const auto& entry : fs::directory_iterator(vectors)) {
+    const fs::path archive = entry.path();
+    if (!fs::is_directory(archive.string() + ".expected")) continue;
+    SCOPED_TRACE(archive.filename().string());
+    std::string z = test::ReadFileBytes(archive);
+    const std::size_t end = z.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(end, std::string::npos);
+    std::size_t at = u32(z, end + 16);
+    int damaged = 0;
+    for (std::size_t i = 0, n = u16(z, end + 10); i < n; ++i) {
+      const std::size_t method = u16(z, at + 10), packed = u32(z, at + 20);
+      const std::size_t local = u32(z, at + 42);
+      const std::size_t data = local + 30 + u16(z, local + 26) + u16(z, local + 28);
+      if (packed >= 16) {
+        for (std::size_t b = data + packed / 2; b < data + packed; ++b)
+          z[b] = static_cast<char>(~z[b]);
+        ++damaged;
+        ++methods[static_cast<int>(method)];
+      }
+      at += 46 + u16(z, at + 28) + u16(z, at + 30) + u16(z, at + 32);
+    }
+    if (damaged == 0) continue;
+    test::TempDir work;
+    test::WriteFileBytes(work / "damaged.zip", z);
+    fs::create_directory(work / "out");
+    test::ScriptedPrompter prompter;
+    const ZipResult result = UnzipArchive(work / "damaged.zip", work / "out", prompter);
+    EXPECT_NE(result, ZipResult::kOk);
+    int notices = 0;
+    for (const auto& box : prompter.boxes()) notices += box.caption == "zip/unzip";
+    EXPECT_GE(notices, damaged);
+  }
+  for (int method : {0, 1, 2, 3, 4, 5, 6, 8}) EXPECT_GT(methods[method], 0) << "method " << method;
+}
+
 // Test data made once for the whole program: text and random bytes of the
 // sizes where block and window boundaries lie.
 class RoundTrip : public ::testing::Test {
