@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "folder/le.h"
@@ -56,6 +58,8 @@ int FolderAppendOffset(FolderBase* h, int browseKey, uint32_t* offset) {
   const int fd = BaseTextFile(h);
   struct stat st {};
   if (fstat(fd, &st) != 0) return FailCode(errno);
+  // Offsets are kept in a signed 32-bit field.
+  if (st.st_size > INT32_MAX) return FailCode(EFBIG);
   if (BaseRecordCount(h) > 0) {
     if (BaseKeyLast(h, browseKey) != 0) return -1;
     *offset = static_cast<uint32_t>(st.st_size);
@@ -74,7 +78,7 @@ int FolderAppendOffset(FolderBase* h, int browseKey, uint32_t* offset) {
 
 FolderBase* OpenFolderForWrite(const std::string& recordPath, FolderRecord& buffer,
                                Prompter& prompter) {
-  const std::string name = BaseDirectory(recordPath);
+  const std::string name = std::filesystem::path(recordPath).parent_path().filename().string();
   FolderBase* h =
       BaseOpen(recordPath.c_str(), "r+", kFolderFieldCount, kFolderFields, buffer.bytes.data());
   if (!h && EngineError == static_cast<int16_t>(Ec::kNoFile) &&
@@ -127,6 +131,12 @@ ArchiveRun ArchivePacket(FolderBase* h, const PacketTables& tables, std::string_
     }
     // One message is at most a text buffer: header and text together.
     const uint32_t length = std::min<uint32_t>(m.size, kTextBufferSize);
+    if (length > static_cast<uint32_t>(INT32_MAX) - offset) {
+      // The .TZQ would outgrow what a record's ptr can hold.
+      prompter.ErrorBoxStr(kTextWriting, std::string(folderName));
+      run.failed = static_cast<int>(order.size()) - run.archived;
+      break;
+    }
     const QwkHeader header = QwkHeader::FromBytes(bytes);
     record = FolderRecord{};
     FillRecordFromHeader(record, header, AreaNameOf(tables, header.Conference()));
@@ -137,7 +147,7 @@ ArchiveRun ArchivePacket(FolderBase* h, const PacketTables& tables, std::string_
     record.setPtr(static_cast<int32_t>(offset));
     if (!WriteAt(BaseTextFile(h), bytes, length, offset)) {
       prompter.ErrorBoxStr(kTextWriting, std::string(folderName));
-      ++run.failed;
+      run.failed = static_cast<int>(order.size()) - run.archived;
       break;
     }
     offset += length;

@@ -2,6 +2,7 @@
 // texts appended to the .TZQ, texts of a lost record file kept.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "folder/folder_archive.h"
@@ -141,6 +142,45 @@ TEST(FolderArchive, TextsOfALostRecordFileAreKept) {
   EXPECT_EQ(g.records[0].ptr(), 128);
   EXPECT_EQ(tazlon::test::ReadFileBytes(BaseTextPath(g.path)).substr(4, 124),
             std::string(124, '\0'));
+}
+
+}  // namespace
+}  // namespace tazlon::folder
+
+namespace tazlon::folder {
+namespace {
+
+// Offsets past 2 GB do not fit a record's signed ptr: archiving stops with an
+// error box and no record gets a wrapped offset.
+TEST(FolderArchive, TextFileNearTwoGigabytesStopsTheRun) {
+  tazlon::test::QwkPacketSpec p;
+  p.messages = {tazlon::test::QwkMessageSpec{}, tazlon::test::QwkMessageSpec{}};
+  Archived f;
+  f.Read(p);
+  f.Archive("");
+  const uint32_t size = f.tables.messages[0].size;
+  // A sparse .TZQ with room for one more message below 2^31.
+  fs::resize_file(BaseTextPath(f.path), static_cast<uintmax_t>(INT32_MAX) - size - 10);
+  FolderRecord buffer;
+  FolderBase* h = OpenFolderForWrite(f.path, buffer, f.prompter);
+  ASSERT_NE(h, nullptr);
+  const ArchiveRun run = ArchivePacket(h, f.tables, "", "mail", f.prompter);
+  EXPECT_EQ(run.archived, 1);
+  EXPECT_EQ(run.failed, 1);
+  EXPECT_EQ(f.prompter.errors().size(), 1u);
+  EXPECT_EQ(BaseRecordCount(h), 3u);
+  ASSERT_EQ(BaseKeyLast(h, kFieldPtr), 0);
+  ASSERT_EQ(BaseRead(h, buffer.bytes.data()), 0);
+  EXPECT_EQ(buffer.ptr(), INT32_MAX - static_cast<int32_t>(size) - 10);
+  ASSERT_EQ(BaseClose(h), 0);
+
+  // Past 2 GB nothing at all is archived.
+  fs::resize_file(BaseTextPath(f.path), static_cast<uintmax_t>(INT32_MAX) + 1);
+  h = OpenFolderForWrite(f.path, buffer, f.prompter);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(ArchivePacket(h, f.tables, "", "mail", f.prompter).archived, 0);
+  EXPECT_EQ(BaseRecordCount(h), 3u);
+  ASSERT_EQ(BaseClose(h), 0);
 }
 
 }  // namespace
