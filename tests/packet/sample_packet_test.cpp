@@ -42,7 +42,7 @@ TEST(SamplePacket, UnpacksAndReadsWithEverythingItIsMeantToShow) {
   EXPECT_TRUE(prompter.texts().empty()) << prompter.texts().front();
 
   const PacketFacts& f = t.facts;
-  EXPECT_EQ(f.bbsId, "TAZLON");
+  EXPECT_EQ(f.bbsId, "SAMPLE");
   EXPECT_EQ(f.bbsName, "Tazlon Sample BBS");
   EXPECT_EQ(f.userName, "ALEX MARLOWE");
   EXPECT_EQ(f.doorName, "QUAYMAIL");

@@ -125,7 +125,7 @@ class PacketDialogsTest : public QObject {
     test::SampleSession s;
     QVERIFY(s.OpenSample());
     InfoDialog d(*s.session);
-    QCOMPARE(d.Field(QStringLiteral("ID:")), QStringLiteral("TAZLON"));
+    QCOMPARE(d.Field(QStringLiteral("ID:")), QStringLiteral("SAMPLE"));
     QCOMPARE(d.Field(QStringLiteral("City:")), QStringLiteral("Harbor City, ME"));
     QCOMPARE(d.Field(QStringLiteral("Phone:")), QStringLiteral("1-207-555-0142"));
     QCOMPARE(d.Field(QStringLiteral("Sysop:")), QStringLiteral("Nora Quill"));

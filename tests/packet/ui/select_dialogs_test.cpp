@@ -66,9 +66,9 @@ class SelectDialogsTest : public QObject {
     d.allAreas()->setChecked(true);
     QCOMPARE(d.list()->topLevelItemCount(), 8);
     QCOMPARE(d.rows()[kAnnouncements], kAnnouncements);
-    QCOMPARE(BoardProfileFile("TAZLON").GetInt(kMainSection, "DispAll", 0), 1);
+    QCOMPARE(BoardProfileFile("SAMPLE").GetInt(kMainSection, "DispAll", 0), 1);
     d.allAreas()->setChecked(false);
-    QCOMPARE(BoardProfileFile("TAZLON").GetInt(kMainSection, "DispAll", 1), 0);
+    QCOMPARE(BoardProfileFile("SAMPLE").GetInt(kMainSection, "DispAll", 1), 0);
   }
 
   void selectAreaChoosesAtOnceAndCancelGoesBack() {
@@ -130,7 +130,7 @@ class SelectDialogsTest : public QObject {
 
     // Done keeps the new order for the board.
     d->Done();
-    QCOMPARE(BoardProfileFile("TAZLON").GetInt(kMainSection, "SortMsg", -1), 0);
+    QCOMPARE(BoardProfileFile("SAMPLE").GetInt(kMainSection, "SortMsg", -1), 0);
     QCOMPARE(session().sortChoice(), SortChoice::Unsorted);
   }
 
@@ -180,7 +180,7 @@ class SelectDialogsTest : public QObject {
     QCOMPARE(MessageAt(session().tables(), 1, session().position()), before);
     // The order chosen meanwhile stays for the open packet, not for the board.
     QCOMPARE(session().sortChoice(), SortChoice::From);
-    QCOMPARE(BoardProfileFile("TAZLON").GetInt(kMainSection, "SortMsg", -1), -1);
+    QCOMPARE(BoardProfileFile("SAMPLE").GetInt(kMainSection, "SortMsg", -1), -1);
   }
 
   void selectMessageStoresAndReusesItsPlace() {
