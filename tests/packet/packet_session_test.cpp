@@ -355,6 +355,83 @@ TEST_F(SessionTest, ExistingReplyPacketIsTakenOverAndOldOneOffered) {
   EXPECT_FALSE(BoardProfileFile("DEMO").HasKey("Ata", "PIC.GIF"));
 }
 
+// With the outside programs every step waits for its completion command, in
+// the fixed order: 91 then 93 on opening, 95 and then 91 when closing opens
+// the next packet, 96 for reply-only mode.
+TEST_F(SessionTest, OutsideProgramsCompleteInOrder) {
+  settings.inZip = 0;
+  std::string qwk = MakePacket(ThreeAreas(), "DEMO.QWK");
+  QwkPacketSpec other = ThreeAreas();
+  other.bbsIdLine = "0,OTHER";
+  std::string second = MakePacket(other, "OTHER.QWK");
+  std::string msg(128, ' ');
+  msg += test::MessageBytes(Msg(0, "0"));
+  fs::create_directories(root / "up");
+  WriteFileBytes(root / "DEMO.MSG", msg);
+  ASSERT_EQ(
+      test::RunCommand("cd '" + root.path().string() + "' && zip -qq -j up/DEMO.REP DEMO.MSG"), 0);
+  fs::last_write_time(root / "up" / "DEMO.REP", fs::last_write_time(qwk) + std::chrono::hours(1));
+  // The outside programs: the unpacker unzips, the packer zips.
+  auto finish = [&] {
+    const auto& args = runner.started.back();
+    if (args[0] == "zedizuro.pif") {
+      InfoZipUnzip(args[1], args[2], prompter);
+    } else {
+      std::string files;
+      for (std::size_t i = 2; i < args.size(); ++i) files += " '" + args[i] + "'";
+      test::RunCommand("zip -qq -j '" + args[1] + "'" + files);
+    }
+    runner.running = false;
+    const int command = session->Tick();
+    runner.running = true;
+    return command;
+  };
+
+  view.chooseArea = 0;
+  session->Open(qwk);
+  EXPECT_EQ(session->waitState(), WaitState::Unpack);
+  const int first = finish();
+  EXPECT_EQ(first, 91);
+  session->Complete(first);
+  EXPECT_EQ(session->waitState(), WaitState::UnpackReplies);  // the reply packet next
+  EXPECT_EQ(runner.started.back()[1], (root / "up" / "DEMO.REP").string());
+  EXPECT_EQ(view.selectAreaCalls, 0);
+  const int second93 = finish();
+  EXPECT_EQ(second93, 93);
+  session->Complete(second93);
+  EXPECT_EQ(view.selectAreaCalls, 1);
+  EXPECT_EQ(session->replyCount(), 1);
+
+  // A changed reply: opening the other packet packs first (95), then unpacks it.
+  session->SetRepliesChanged();
+  prompter.Answer(Answer::No);  // Save Position
+  EXPECT_EQ(session->Open(second), 1);
+  EXPECT_EQ(session->waitState(), WaitState::PackThenOpen);
+  EXPECT_EQ(runner.started.back()[0], "ravivo.pif");
+  const int packed = finish();
+  EXPECT_EQ(packed, 95);
+  session->Complete(packed);
+  EXPECT_TRUE(fs::exists(root / "up" / "DEMO.REP"));
+  EXPECT_EQ(session->waitState(), WaitState::Unpack);
+  EXPECT_EQ(runner.started.back()[1], second);
+  const int read = finish();
+  session->Complete(read);
+  EXPECT_EQ(session->bbsId(), "OTHER");
+
+  // Reply-only mode for DEMO unpacks its reply packet outside too (96).
+  settings.askDel = 0;
+  session->Close();
+  view.board = "DEMO";
+  session->Make();
+  EXPECT_EQ(session->waitState(), WaitState::UnpackMake);
+  EXPECT_FALSE(session->replyOnly());
+  const int made = finish();
+  EXPECT_EQ(made, 96);
+  session->Complete(made);
+  EXPECT_TRUE(session->replyOnly());
+  EXPECT_EQ(session->replyCount(), 1);
+}
+
 TEST_F(SessionTest, MakeChoosesABoardAndCloses) {
   view.board.reset();
   session->Make();
