@@ -36,6 +36,8 @@ int CompareText(const uint8_t* a, const uint8_t* b, uint16_t length) {
   return 0;
 }
 
+constexpr uint32_t kMaxHeight = 32;
+
 constexpr KeyCompareFn kCompare[kKeyTypes] = {
     CompareNumber<int8_t>,   CompareNumber<uint8_t>,  CompareNumber<int16_t>,
     CompareNumber<uint16_t>, CompareNumber<int16_t>,  CompareNumber<uint16_t>,
@@ -712,7 +714,9 @@ int IndexLock(IndexFile* h, int lockType) {
     DecodeHeader(raw, &header);
     if (header.flags & 1) return Fail(Ec::kIdxCorrupt);
     const bool first = h->header.keySize == 0;
-    if (header.order < 3 || header.keySize == 0 ||
+    // A damaged header must not size the search path: with at least two
+    // children per node and 32-bit block numbers no tree is taller than 32.
+    if (header.order < 3 || header.keySize == 0 || header.height > kMaxHeight ||
         NodeSize(header.order, header.keySize) > 0xFFFF ||
         !ValidFields(static_cast<int>(h->fields.size()), h->fields.data(), header.keySize) ||
         (!first && (header.order != h->header.order || header.keySize != h->header.keySize))) {

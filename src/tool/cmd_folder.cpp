@@ -149,7 +149,14 @@ int List(const std::vector<std::string>& args) {
   if (BaseRecordCount(h) > 0) {
     if (BaseKeyFirst(h, key) != 0) rc = 1;
     uint32_t pos = 0;
+    uint32_t listed = 0;
     while (rc == 0 && BaseGetPos(h, &pos) == 0 && pos != 0) {
+      // A damaged index could lead the walk round in a circle.
+      if (++listed > BaseRecordCount(h)) {
+        std::fprintf(stderr, "%s: the index holds more keys than there are records\n", dir.c_str());
+        rc = 1;
+        break;
+      }
       if (BaseRead(h, buffer.bytes.data()) != 0) {
         rc = 1;
         break;

@@ -179,6 +179,19 @@ TEST_F(FolderTool, CheckFailsOnADamagedFolder) {
   test::WriteFileBytes(folder / "mail.TAZ", taz);
   EXPECT_NE(Run("folder list " + Folder()), 0);
   EXPECT_NE(err.find("-1002"), std::string::npos) << err;
+
+  // A leaf that names itself as its right sibling, the header without a last
+  // leaf: the walk would go round for ever; list stops and fails.
+  fs::remove_all(folder);
+  fs::copy(pristine, folder);
+  std::string ndx = test::ReadFileBytes(folder / "ptr.ndx");
+  ndx.replace(18, 4, std::string(4, '\0'));            // last leaf 0
+  ndx.replace(30 + 4, 4, std::string("\1\0\0\0", 4));  // leaf 1: right sibling 1
+  test::WriteFileBytes(folder / "ptr.ndx", ndx);
+  EXPECT_NE(Run("folder list " + Folder()), 0);
+  EXPECT_NE(err.find("more keys than"), std::string::npos) << err;
+  EXPECT_NE(Run("folder check " + Folder()), 0);
+  EXPECT_NE(out.find("ptr.ndx"), std::string::npos) << out;
 }
 
 // Deleted indexes come back on the next list, also when the first try is

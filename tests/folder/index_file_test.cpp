@@ -202,6 +202,14 @@ TEST(IndexFile, LocksAndCodes) {
   EXPECT_EQ(open.size(), 17u);
   EXPECT_EQ(EngineError, -41);
   for (IndexFile* h : open) IndexClose(h);
+
+  // A damaged header whose height no tree can have is refused, not trusted.
+  ASSERT_EQ(IndexLock(f.h, kUnlock), 0);
+  std::string bytes = test::ReadFileBytes(f.path);
+  bytes.replace(26, 4, "\xFF\xFF\xFF\xFF");
+  test::WriteFileBytes(f.path, bytes);
+  EXPECT_EQ(IndexLock(f.h, kReadLock), -1);
+  EXPECT_EQ(EngineError, -42);
 }
 
 TEST(KeyCompare, Types) {
