@@ -31,6 +31,8 @@
 #include "shell/limits.h"
 #include "shell/ui/help_window.h"
 #include "view/ui/dos_font.h"
+#include "view/ui/header_panel.h"
+#include "view/ui/message_display.h"
 #include "view/ui/message_view.h"
 #include "zip/busy.h"
 #include "zip/ui/unzip_progress.h"
@@ -39,25 +41,6 @@ namespace tazlon {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The header panel's place until its own painter takes over: the panel
-// background of the settings.
-class HeaderPanel : public QWidget {
- public:
-  HeaderPanel(Settings& s, QWidget* parent) : QWidget(parent), m_settings(s) {
-    setObjectName(QStringLiteral("header"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const Colour c = m_settings.corBack;
-    p.fillRect(rect(), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-  }
-
- private:
-  Settings& m_settings;
-};
 
 std::uint32_t ToRgb(Colour c) {
   // Settings keep 0x00BBGGRR; the view wants 0xRRGGBB.
@@ -134,8 +117,9 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   m_client = new QWidget(this);
   m_client->setObjectName(QStringLiteral("client"));
   setCentralWidget(m_client);
-  m_header = new HeaderPanel(m_settings, m_client);
+  m_header = new HeaderPanel(m_client);
   m_view = new MessageView(m_client);
+  m_display = std::make_unique<MessageDisplay>(*m_view, *m_header);
   m_view->setObjectName(QStringLiteral("mrdisp"));
   m_view->setPrompter(m_prompter);
   m_view->setAskBeforeAnsi(m_settings.dispAnsi != 0);
@@ -980,6 +964,8 @@ void MainWindow::ApplyViewColors() {
   c.quote = ToRgb(m_settings.corQuote);
   c.highlight = ToRgb(m_settings.corHigh);
   m_view->setColors(c);
+  m_header->setColors(ColorFromSetting(m_settings.corBack), ColorFromSetting(m_settings.corLab),
+                      ColorFromSetting(m_settings.corText));
 }
 
 void MainWindow::ChooseColour(int command) {
@@ -1024,21 +1010,23 @@ bool MainWindow::SelectArea() {
   return d.exec() == QDialog::Accepted;
 }
 
-void MainWindow::ShowMessage(int index) {
-  QwkHeader header;
-  std::string text;
-  if (FetchMessage(m_session->tables(), index, header, text) < 0) return;
-  const MessageEntry& e = m_session->tables().messages[static_cast<std::size_t>(index)];
-  long highlight = -1;
-  if (e.keywordLength > 0 && e.keywordOffset >= kQwkBlockSize)
-    highlight = static_cast<long>(e.keywordOffset - kQwkBlockSize);
-  m_view->showText(std::move(text), highlight, e.keywordLength);
+void MainWindow::ShowMessage(int) {
+  // The session has set the reading position to the message it shows.
+  const PacketTables& t = m_session->tables();
+  DisplayOptions opt;
+  opt.packetCodePage = t.codePage;
+  opt.beep = m_settings.beep != 0;
+  opt.dateOrder = m_settings.iDate;
+  opt.dateSeparator = m_settings.sDate;
+  opt.userName = t.facts.userName;
+  opt.userNameLength = t.facts.userNameLength;
+  m_display->ShowMessage(m_session->tables(), m_session->area(), m_session->position(), opt);
   if (m_messageList) m_messageList->Follow();
   UpdateMenus();
 }
 
 void MainWindow::ClearView() {
-  m_view->clearText();
+  m_display->Clear();
 }
 
 void MainWindow::ShowTextFile(const fs::path& path) {

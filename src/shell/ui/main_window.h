@@ -21,7 +21,9 @@ class QScrollBar;
 
 namespace tazlon {
 
+class HeaderPanel;
 class HelpWindow;
+class MessageDisplay;
 class MessageView;
 class SelectMessageDialog;
 class WaitDialog;
@@ -83,7 +85,8 @@ class MainWindow : public QMainWindow, public SessionView {
   ToolbarWidget* toolbar() const { return m_toolbar; }
   ButtonStates& buttonStates() { return m_buttons; }
   QScrollBar* scrollBar() const { return m_scrollBar; }
-  QWidget* headerPanel() const { return m_header; }
+  HeaderPanel* headerPanel() const { return m_header; }
+  MessageDisplay& display() { return *m_display; }
   QWidget* messageView() const;
   SelectMessageDialog* messageList() const;
   HelpWindow* helpWindow() const;
@@ -152,8 +155,9 @@ class MainWindow : public QMainWindow, public SessionView {
   std::unique_ptr<PacketSession> m_session;
 
   QWidget* m_client = nullptr;
-  QWidget* m_header = nullptr;
+  HeaderPanel* m_header = nullptr;
   MessageView* m_view = nullptr;
+  std::unique_ptr<MessageDisplay> m_display;
   QWidget* m_viewPlaceholder = nullptr;
   QScrollBar* m_scrollBar = nullptr;
   QPointer<ToolbarWidget> m_toolbar;
