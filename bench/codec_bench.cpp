@@ -117,8 +117,10 @@ void BM_DecodeFile(benchmark::State& state, Alphabet alphabet) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMegabyte));
 }
-BENCHMARK_CAPTURE(BM_DecodeFile, Uu, Alphabet::Uu)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DecodeFile, Xx, Alphabet::Xx)->Unit(benchmark::kMillisecond);
+// Wall-clock time for the three that read and write files, so that they compare
+// with uudecode, whose work happens in a child process.
+BENCHMARK_CAPTURE(BM_DecodeFile, Uu, Alphabet::Uu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodeFile, Xx, Alphabet::Xx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SharutilsUudecode(benchmark::State& state) {
   if (!test::HaveProgram("uudecode")) {
@@ -134,14 +136,14 @@ void BM_SharutilsUudecode(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMegabyte));
 }
-BENCHMARK(BM_SharutilsUudecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharutilsUudecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProcessStart(benchmark::State& state) {
   for (auto _ : state) {
     if (std::system("true") != 0) state.SkipWithError("no shell");
   }
 }
-BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeTalkLine(benchmark::State& state, SoundCoding coding) {
   const auto& samples = VoiceMegabyte();
