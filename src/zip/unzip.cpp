@@ -50,6 +50,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -236,8 +237,10 @@ std::optional<std::uint64_t> FindEndRecord(ArchiveReader& reader) {
     if (!reader.Load(blockStart, want) || reader.blockLength() != want) return std::nullopt;
     std::uint8_t* buf = reader.buffer();
     std::memcpy(buf + want, hold, holdLen);
-    std::size_t span = want + holdLen;
-    for (std::size_t i = span - 3; i-- > 0;) {
+    // A last block of one or two bytes holds no whole signature: it only
+    // lends its bytes to the block before it.
+    const std::size_t span = want + holdLen;
+    for (std::size_t i = span > 3 ? span - 3 : 0; i-- > 0;) {
       std::uint64_t pos = blockStart + i;
       if (pos < lowest) break;
       if (pos > highest) continue;
@@ -246,8 +249,8 @@ std::optional<std::uint64_t> FindEndRecord(ArchiveReader& reader) {
         return pos;
       }
     }
-    std::memcpy(hold, buf, 3);
-    holdLen = 3;
+    holdLen = std::min<std::size_t>(span, 3);
+    std::memcpy(hold, buf, holdLen);
     if (blockStart == 0 || blockStart <= lowest) break;
     blockStart -= kBlockSize;
   }

@@ -114,6 +114,17 @@ TEST(UnzipArchive, EndRecordFoundAcrossBlocksAndBehindAComment) {
         << comment;
     EXPECT_EQ(run.File("A.TXT"), std::string(9000, 'a'));
   }
+  // Archives whose last block holds only one, two or three bytes.
+  const std::size_t bare = BuildZip({Stored("A.TXT", std::string(9000, 'a'))}).size();
+  for (std::size_t length : {16385u, 16386u, 16387u, 24577u}) {
+    ZipLayout layout;
+    layout.comment = std::string(length - bare, 'c');
+    Extraction run;
+    EXPECT_EQ(run.Unzip(BuildZip({Stored("A.TXT", std::string(9000, 'a'))}, layout)),
+              ZipResult::kOk)
+        << length;
+    EXPECT_EQ(fs::file_size(run.dir / "packet.zip"), length);
+  }
 }
 
 TEST(UnzipArchive, EndRecordCutShortIsUnexpectedEof) {
@@ -375,6 +386,21 @@ TEST(UnzipArchive, OutputCreationFailure) {
             ZipResult::kCreateOutput);
   EXPECT_TRUE(run.Has("B.TXT"));
   EXPECT_EQ(run.prompter.errors(), std::vector<std::string>{"Can't create output file"});
+}
+
+// Archives the fuzzer found faults with (tests/zip/fuzz-regressions): each
+// must come back with a result, which an address-sanitised build checks most.
+TEST(UnzipArchive, FuzzRegressionsEndCleanly) {
+  const fs::path dir = fs::path(TAZLON_SOURCE_DIR) / "tests" / "zip" / "fuzz-regressions";
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    Extraction run;
+    const ZipResult r = run.Unzip(test::ReadFileBytes(entry.path()));
+    EXPECT_TRUE(r == ZipResult::kOk || !run.prompter.errors().empty());
+    ++count;
+  }
+  EXPECT_GE(count, 1);
 }
 
 // tazlon-tool unzip: the same extraction, every box printed as "caption: text",
