@@ -587,7 +587,12 @@ void PacketSession::SaveNewFiles() {
   fs::path from = FindFileNoCase(workDir(), "NEWFILES.DAT");
   if (from.empty()) return;
   fs::path dir = m_settings.dirSave.empty() ? HomeDir() : fs::path(m_settings.dirSave);
-  AppendWholeFile(from, dir / (BoardFileStem(m_bbsId) + ".NEW"), m_prompter);
+  fs::path to = dir / (BoardFileStem(m_bbsId) + ".NEW");
+  if (!AppendWholeFile(from, to, m_prompter)) {
+    // Not saved: say so, and keep the list on offer at the close.
+    m_prompter.ErrorBox("Writing File:\n ", to.string());
+    return;
+  }
   m_tables.facts.newFilesPresent = false;
   m_view.StateChanged();
 }

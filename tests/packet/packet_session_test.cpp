@@ -512,6 +512,14 @@ TEST_F(SessionTest, NewFilesListIsSavedWhole) {
   session->SaveNewFiles();
   EXPECT_EQ(prompter.texts().back(),
             "File " + (root / "save" / "DEMO.NEW").string() + " \n  is getting quite large");
+
+  // A list that cannot be written is reported and stays on offer.
+  fs::remove_all(root / "save");
+  WriteFileBytes(root / "save", "a file where the directory should be");
+  session->tables().facts.newFilesPresent = true;
+  session->SaveNewFiles();
+  EXPECT_EQ(prompter.errors().back().rfind("Writing File:\n ", 0), 0u);
+  EXPECT_TRUE(session->newFilesPresent());
 }
 
 TEST_F(SessionTest, DeleteAndRename) {
