@@ -2,12 +2,14 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,7 +31,9 @@
 #include "platform/paths.h"
 #include "shell/commands.h"
 #include "shell/limits.h"
+#include "shell/string_table.h"
 #include "shell/ui/help_window.h"
+#include "view/codepage.h"
 #include "view/ui/dos_font.h"
 #include "view/ui/header_panel.h"
 #include "view/ui/message_display.h"
@@ -126,6 +130,7 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   m_view->setDisplayFont(m_session->displayCodePage(), m_settings.viewFont);
   ApplyViewColors();
   connect(m_view, &MessageView::nextUnreadRequested, this, [this] { PostCommand(cmd::kNext, 2); });
+  connect(m_view, &MessageView::markingFinished, this, &MainWindow::UpdateMenus);
   if (m_settings.scrlBar) {
     m_settings.scrlBar = 0;  // ToggleScrollBar turns it on and stores it
     ToggleScrollBar();
@@ -453,6 +458,14 @@ bool MainWindow::BuiltIn(int c) const {
     case kContents:
     case kAbout:
     case kOpenPath:
+    case kMarkText:
+    case kCopy:
+    case kAppend:
+    case kSaveTagline:
+    case kCopyAll:
+    case kAppendAll:
+    case kSaveClipText:
+    case kSaveClipClp:
     case kTop:
     case kBottom:
     case kPageUp:
@@ -494,12 +507,18 @@ bool MainWindow::RuleAllows(int c) const {
     case kDoorControl:
       return CommandEnabled(kEnterMsg);
     case kMarkText:
+      return m_display->shown() && !m_view->hasMarkedText();
     case kCopy:
     case kAppend:
+      return m_view->hasMarkedText();
     case kSaveTagline:
+      return m_view->hasMarkedText() && fs::exists(TagFilePath());
     case kCopyAll:
     case kAppendAll:
-      return replies;
+      return m_display->shown();
+    case kSaveClipText:
+    case kSaveClipClp:
+      return m_readerClipboard;
     case kSelectMsg:
     case kSelectArea:
       return open && s.HasMessages() && !listOpen;
@@ -666,6 +685,28 @@ void MainWindow::MAINWNDPROC(int command, int param) {
       GlobalIni().PutString(kMainSection, "Size", FormatIntPair(*m_settings.size));
       break;
     }
+    case kMarkText:
+      m_view->setMarkingMode(true);
+      break;
+    case kCopy:
+      CopyToClipboard(ClipKind::CopyMarked);
+      break;
+    case kAppend:
+      CopyToClipboard(ClipKind::AppendMarked);
+      break;
+    case kSaveTagline:
+      CopyToClipboard(ClipKind::MarkedAsTagline);
+      break;
+    case kCopyAll:
+      CopyToClipboard(ClipKind::CopyMessage);
+      break;
+    case kAppendAll:
+      CopyToClipboard(ClipKind::AppendMessage);
+      break;
+    case kSaveClipText:
+    case kSaveClipClp:
+      SaveClipboard(command == kSaveClipClp);
+      break;
     case kContents:
       OpenHelp(0);
       break;
@@ -1106,6 +1147,78 @@ void MainWindow::OpenSelectMessage() {
   UpdateMenus();
 }
 
+// --- The clipboard -------------------------------------------------------------
+
+fs::path MainWindow::TagFilePath() const {
+  return ProgramDir() / "TAZLON.TAG";
+}
+
+void MainWindow::CopyToClipboard(ClipKind kind) {
+  MessageSource source;
+  source.bbsName = m_session->tables().facts.bbsName;
+  source.bbsId = m_session->bbsId();
+  ProfileFile tags(TagFilePath());
+  const ClipboardAction done = m_view->copyToClipboard(kind, m_display->fields(), source,
+                                                       m_session->tables().codePage, &tags);
+  if (done.readerText) m_readerClipboard = true;
+}
+
+std::string ClipFileBytes(std::string_view text) {
+  // A Windows clipboard file with one CF_TEXT item: file id 50000, one entry
+  // (format, length, offset 93, 79-byte name), then the text.
+  std::string out;
+  auto put16 = [&out](unsigned v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  put16(50000);
+  put16(1);
+  put16(1);  // CF_TEXT
+  put32(static_cast<std::uint32_t>(text.size()));
+  put32(kClipFileHeaderSize);
+  out.append(79, '\0');
+  out.append(text);
+  return out;
+}
+
+void MainWindow::SaveClipboard(bool clpFile) {
+  if (!m_readerClipboard) return;
+  const std::string filter = LoadStr(clpFile ? 70 : 75);
+  const std::vector<std::string> parts = LoadFilter(clpFile ? 70 : 75);
+  QStringList filters;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+    filters << WinText(parts[i]) + QStringLiteral(" (") + WinText(parts[i + 1]) + QLatin1Char(')');
+  QFileDialog d(this, tr("Save Clipboard"), WinText(m_settings.dirSave));
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setNameFilters(filters);
+  d.setDefaultSuffix(clpFile ? QStringLiteral("CLP") : QStringLiteral("TXT"));
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  if (!clpFile) d.setOption(QFileDialog::DontConfirmOverwrite);  // the text is appended
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+  const std::string path = d.selectedFiles().first().toStdString();
+  std::string text = ToWindows(QApplication::clipboard()->text());
+  std::ofstream out;
+  if (clpFile) {
+    out.open(path, std::ios::binary | std::ios::trunc);
+    text = ClipFileBytes(text);
+  } else {
+    ToPacketCharset(text, m_session->tables().codePage);
+    out.open(path, std::ios::binary | std::ios::app);
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    m_prompter->ErrorBox("Opening File:\n ", path);
+    return;
+  }
+  QApplication::clipboard()->clear();
+  m_readerClipboard = false;
+}
+
 // --- Help ---------------------------------------------------------------------------
 
 void MainWindow::OpenHelp(int context) {
@@ -1178,6 +1291,10 @@ void MainWindow::closeEvent(QCloseEvent* e) {
       e->ignore();
       return;
     }
+  }
+  if (m_readerClipboard && m_settings.saveClip &&
+      m_prompter->Ask("Save Clipboard?", Buttons::YesNo) == Answer::Yes) {
+    SaveClipboard(false);
   }
   ProfileFile global = GlobalIni();
   SaveLru(global, m_settings.lru);

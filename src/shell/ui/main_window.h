@@ -15,6 +15,7 @@
 #include "shell/ui/qt_prompter.h"
 #include "shell/ui/qt_runner.h"
 #include "shell/ui/toolbar.h"
+#include "view/message_text.h"
 
 class QMenu;
 class QScrollBar;
@@ -30,6 +31,10 @@ class WaitDialog;
 
 inline constexpr int kHeaderHeight = 84;  // the header panel
 inline constexpr int kScrollBarWidth = 20;
+
+// A Windows clipboard file (.CLP) holding `text` as its one text item.
+inline constexpr std::uint32_t kClipFileHeaderSize = 93;
+std::string ClipFileBytes(std::string_view text);
 
 // The user's locale as the settings want it (date order, separator,
 // language, keyboard code page).
@@ -147,6 +152,9 @@ class MainWindow : public QMainWindow, public SessionView {
   bool BuiltIn(int command) const;
   bool RuleAllows(int command) const;
   void ApplyViewColors();
+  std::filesystem::path TagFilePath() const;
+  void CopyToClipboard(ClipKind kind);
+  void SaveClipboard(bool clpFile);
 
   Settings m_settings;
   std::unique_ptr<QtPrompter> m_ownPrompter;
@@ -178,6 +186,7 @@ class MainWindow : public QMainWindow, public SessionView {
   bool m_bbsOptionsEnabled = false;
   int m_helpContext = 0;
   bool m_inCommand = false;
+  bool m_readerClipboard = false;  // the clipboard holds text the reader put there
 };
 
 }  // namespace tazlon

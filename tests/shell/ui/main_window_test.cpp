@@ -4,8 +4,10 @@
 // Delete and Rename, the menu and toolbar rules, help, the single running
 // copy, dropped files; screenshots into the build tree.
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -509,6 +511,56 @@ class MainWindowTest : public QObject {
     });
     Run(cmd::kDelete);
     QVERIFY(!fs::exists(renamed));
+  }
+
+  // --- Edit menu and Save Clipboard ---------------------------------------------
+
+  void editCommandsFillTheClipboardAndSaveClipboardWritesAClipFile() {
+    NewWindow();
+    OpenPath(Copy(kSample));
+    session().SetPosition(0, 0);
+    session().ShowCurrent();
+    QVERIFY(m_w->CommandEnabled(cmd::kMarkText));
+    QVERIFY(!m_w->CommandEnabled(cmd::kCopy));  // nothing marked yet
+    QVERIFY(!m_w->CommandEnabled(cmd::kSaveClipClp));
+    auto* view = qobject_cast<MessageView*>(m_w->messageView());
+    Run(cmd::kMarkText);
+    QVERIFY(view->markingMode());
+    view->setMarkedRange(CellRange{0, 0, 0, 5});  // "Hello"
+    m_w->UpdateMenus();
+    QVERIFY(m_w->CommandEnabled(cmd::kCopy));
+    QVERIFY(!m_w->CommandEnabled(cmd::kMarkText));
+    Run(cmd::kCopy);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hello"));
+    Run(cmd::kAppendAll);
+    const QString clip = QApplication::clipboard()->text();
+    QVERIFY(clip.startsWith(QStringLiteral("Hello")));
+    QVERIFY(clip.contains(QStringLiteral("Hello everyone,")));
+    QVERIFY(m_w->CommandEnabled(cmd::kSaveClipClp));
+
+    // As .CLP: the file holds one text item behind a 93-byte header.
+    fs::create_directories(Root() / "save");
+    const fs::path file = Root() / "save" / "MSG.CLP";
+    OnNextModal([&file](QDialog* d) {
+      QCOMPARE(d->windowTitle(), QStringLiteral("Save Clipboard"));
+      auto* f = qobject_cast<QFileDialog*>(d);
+      QVERIFY(f);
+      f->selectFile(QString::fromStdString(file.string()));
+      static_cast<QDialog*>(f)->accept();
+    });
+    Run(cmd::kSaveClipClp);
+    const std::string bytes = test::ReadFileBytes(file);
+    QCOMPARE(bytes.size(), std::size_t(93) + clip.toUtf8().size());  // ASCII text
+    QCOMPARE(bytes.substr(0, 10), std::string("\x50\xC3\x01\x00\x01\x00", 6) +
+                                      std::string(1, static_cast<char>(clip.size())) +
+                                      std::string(1, static_cast<char>(clip.size() >> 8)) +
+                                      std::string("\0\0", 2));
+    QCOMPARE(bytes.substr(10, 4), std::string("\x5D\0\0\0", 4));
+    QCOMPARE(bytes.substr(93), clip.toStdString());
+    // The clipboard is emptied and the command grays.
+    QVERIFY(QApplication::clipboard()->text().isEmpty());
+    QVERIFY(!m_w->CommandEnabled(cmd::kSaveClipClp));
+    CloseQuietly();
   }
 
   // --- Start-up ------------------------------------------------------------------
