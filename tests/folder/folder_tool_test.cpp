@@ -131,6 +131,15 @@ TEST_F(FolderTool, KeysOrderTheListingAndNamesAreUtf8) {
   EXPECT_EQ(Jq("[range(1; length) as $i | .[$i].ptr == .[$i-1].ptr + .[$i-1].length] | all"),
             "true");
 
+  // The first leaf of the ptr index left with one key: under-full, keys missing.
+  std::string ndx = test::ReadFileBytes(folder / "ptr.ndx");
+  ASSERT_GT(ndx.size(), 30u + 2 * 134u);  // more than one node
+  ndx[30 + 8] = 1;
+  test::WriteFileBytes(folder / "ptr.ndx", ndx);
+  EXPECT_NE(Run("folder check " + Folder()), 0);
+  EXPECT_NE(out.find("under-full"), std::string::npos) << out;
+  EXPECT_NE(out.find("key missing"), std::string::npos) << out;
+
   EXPECT_NE(Run("folder list " + Folder() + " --key nope"), 0);
   EXPECT_NE(Run("folder list '" + (dir / "none").string() + "'"), 0);
   EXPECT_NE(err.find("code 2"), std::string::npos) << err;
