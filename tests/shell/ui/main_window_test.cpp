@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -318,6 +319,24 @@ class MainWindowTest : public QObject {
     QVERIFY(!m_w->headerPanel()->hasFields());
     QVERIFY(!fs::exists(Root() / "work" / "FLAG.OK"));
     if (hasMessages) QVERIFY2(m_script.Asked("Save Position "), m_script.Texts().c_str());
+  }
+
+  void theOutsideUnpackerIsWaitedForByTheTimer() {
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/unzip"))) QSKIP("Info-ZIP unzip is missing");
+    WriteIni("InZip=0\n");
+    fs::copy_file(TAZLON_BINARY_DIR "/src/shell/ui/zedizuro.pif", Root() / "prog" / "zedizuro.pif");
+    NewWindow();
+    AcceptNextModal();
+    m_w->OpenFromPath(QString::fromStdString(Copy(kSample)));
+    QCOMPARE(session().waitState(), WaitState::Unpack);
+    auto* wait = m_w->findChild<QDialog*>(QStringLiteral("wait"));
+    QVERIFY(wait && wait->isVisible());
+    QVERIFY(!m_w->CommandEnabled(cmd::kOpen));  // nothing new starts meanwhile
+    // The one-second tick sees the unpacker end and posts 91.
+    QTRY_VERIFY_WITH_TIMEOUT(session().packetOpen(), 10000);
+    QCOMPARE(session().tables().MessageCount(), 14);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    CloseQuietly();
   }
 
   void nextAndPreviousCrossAreasAndAskBeforeRereading() {
