@@ -23,8 +23,10 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
         if (!s->canReadLine()) return;
         // One line: the packet path (UTF-8), nothing else is taken.
         const QString path = QString::fromUtf8(s->readLine(4096)).trimmed();
-        emit activated(path);
+        // Let the second start go before this copy gets busy with the packet.
         s->disconnectFromServer();
+        QMetaObject::invokeMethod(
+            this, [this, path] { emit activated(path); }, Qt::QueuedConnection);
       });
     }
   });
