@@ -36,6 +36,7 @@
 #include "support/temp_dir.h"
 #include "view/ui/header_panel.h"
 #include "view/ui/message_view.h"
+#include "zip/busy.h"
 
 using namespace tazlon;
 using tazlon::test::TempDir;
@@ -455,6 +456,29 @@ class MainWindowTest : public QObject {
     CloseQuietly();
   }
 
+  void closingTheWindowClosesThePacketFirst() {
+    NewWindow();
+    const std::string packet = Copy(kSample);
+    OpenPath(packet);
+    {
+      // A long operation runs: the window stays, nothing is asked.
+      BusyGuard busy;
+      QVERIFY(!m_w->close());
+      QVERIFY(m_script.Asked("Can't Exit\nBackground Task..."));
+      QVERIFY(session().packetOpen());
+    }
+    // Cancel at "Save Position" keeps the window and the packet.
+    m_script.answers = {Answer::Cancel};
+    QVERIFY(!m_w->close());
+    QVERIFY(m_script.Asked("Save Position "));
+    QVERIFY(m_w->isVisible() && session().packetOpen());
+    // No: the packet is closed, the window goes, the recently used list is kept.
+    m_script.answers = {Answer::No};
+    QVERIFY(m_w->close());
+    QVERIFY(!session().packetOpen());
+    QCOMPARE(GlobalIni().GetString(kLruSection, "1", "", 128), packet);
+  }
+
   void droppedFileOpensThePacket() {
     NewWindow();
     const std::string packet = Copy(kSample);
@@ -646,6 +670,20 @@ class MainWindowTest : public QObject {
     QVERIFY(m_w->helpWindow());
     QTRY_VERIFY(m_w->helpWindow()->isVisible());
     QCOMPARE(m_w->helpWindow()->source().fragment(), QStringLiteral("503"));
+    m_w->helpWindow()->close();
+    // F1 in an open menu: the topic of that menu (501 + its position).
+    QMenu* msg = m_w->popup(2);
+    msg->popup(m_w->mapToGlobal(QPoint(40, 20)));
+    QTRY_VERIFY(QApplication::activePopupWidget() == msg);
+    QCOMPARE(m_w->helpContext(), 503);
+    QMenu* config = m_w->popup(9);
+    msg->close();
+    config->popup(m_w->mapToGlobal(QPoint(40, 20)));
+    QTRY_VERIFY(QApplication::activePopupWidget() == config);
+    QTest::keyClick(config, Qt::Key_F1);
+    QTRY_VERIFY(m_w->helpWindow()->isVisible());
+    QCOMPARE(m_w->helpWindow()->source().fragment(), QStringLiteral("510"));
+    QVERIFY(!config->isVisible());
     m_w->helpWindow()->close();
     CloseQuietly();
   }
