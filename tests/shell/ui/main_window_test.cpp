@@ -6,14 +6,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -494,6 +497,43 @@ class MainWindowTest : public QObject {
     QCOMPARE(session().currentPacket(), packet);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     CloseQuietly();
+  }
+
+  void viewMenuNewfilesAndMakeAfterTheBoardIsKnown() {
+    NewWindow();
+    OpenPath(Copy(kSample));
+    // The packet's text files join the View menu; each shows in the view.
+    QVERIFY(m_w->popup(3)->actions().size() > 1);
+    QVERIFY(m_w->action(cmd::kViewFileFirst));
+    auto* view = qobject_cast<MessageView*>(m_w->messageView());
+    Run(cmd::kViewFileFirst);
+    QVERIFY(!view->model().text().empty());
+    // Save Newfiles appends the whole list to <BBSID>.NEW in DirSave.
+    QVERIFY(m_w->CommandEnabled(cmd::kSaveNewfiles));
+    Run(cmd::kSaveNewfiles);
+    const auto saved = test::ReadFileBytes(Root() / "save" / "SAMPLE.NEW");
+    QCOMPARE(saved, test::ReadFileBytes(Root() / "work" / "NEWFILES.DAT"));
+    QVERIFY(!m_w->CommandEnabled(cmd::kSaveNewfiles));
+    QVERIFY(!m_w->CommandEnabled(cmd::kMake));  // a packet is open
+    CloseQuietly();
+
+    // The board is known now: Make starts replies without a packet.
+    QVERIFY(m_w->CommandEnabled(cmd::kMake));
+    OnNextModal([](QDialog* d) {
+      auto* list = d->findChild<QListWidget*>();
+      QVERIFY(list && list->count() == 1);
+      list->setCurrentRow(0);
+      d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    Run(cmd::kMake);
+    QVERIFY(session().replyOnly());
+    QCOMPARE(m_w->windowTitle(), QStringLiteral("Tazlon - .REP to SAMPLE"));
+    QCOMPARE(m_w->helpContext(), help::kMake);
+    QVERIFY(m_w->CommandEnabled(cmd::kClose));
+    QVERIFY(!m_w->CommandEnabled(cmd::kNext));
+    Run(cmd::kClose);
+    QVERIFY(!session().replyOnly());
+    QCOMPARE(m_w->windowTitle(), QStringLiteral("Tazlon"));
   }
 
   // --- Delete and Rename ---------------------------------------------------------
