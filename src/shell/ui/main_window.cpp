@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -147,6 +148,19 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
     if (int command = m_session->Tick()) MAINWNDPROC(command);
   });
   m_timer.start();
+  // The desktop session ends: an open packet or pending replies must close
+  // first, with their questions, or the logout is refused.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (!m_session->packetOpen() && !m_session->repliesPending()) return;
+    if (!manager.allowsInteraction()) {
+      manager.cancel();
+      return;
+    }
+    const bool closed = m_session->Close() != 0 && !m_session->packetOpen() &&
+                        !m_session->repliesPending() && m_session->waitState() == WaitState::None;
+    manager.release();
+    if (!closed) manager.cancel();
+  });
   UpdateMenus();
 }
 
