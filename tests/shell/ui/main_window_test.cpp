@@ -754,6 +754,7 @@ class MainWindowTest : public QObject {
     // Pressed on Open, released over Close: the button pops up, nothing is sent.
     QTest::mousePress(bar, Qt::LeftButton, {}, bar->CellRect(0).center());
     QCOMPARE(m_w->buttonStates()[0], kButtonPressed);
+    Shot(*bar, "toolbar-fixed-pressed.png");
     QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->CellRect(1).center());
     QCOMPARE(m_w->buttonStates()[0], kButtonEnabled);
     QTest::qWait(20);
@@ -820,6 +821,7 @@ class MainWindowTest : public QObject {
 
   void screenshotsOfTheMainWindowWithAMessage() {
     NewWindow();
+    Shot(*m_w, "main-window-empty.png");
     OpenPath(Copy(kSample));
     session().SetPosition(0, 0);
     session().ShowCurrent();
