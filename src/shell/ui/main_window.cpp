@@ -70,9 +70,13 @@ SystemIntl IntlFromLocale() {
   const auto d = f.indexOf(QLatin1Char('d')), m = f.indexOf(QLatin1Char('M')),
              y = f.indexOf(QLatin1Char('y'));
   if (d >= 0 && m >= 0 && y >= 0) intl.iDate = y < m ? 2 : (d < m ? 1 : 0);
+  // The separator between the numbers of a short date. Formats that spell the
+  // month out ("d MMM yyyy", the C locale's) only have blanks and commas
+  // there: those keep the usual slash, or dates would read "16 12 26".
   for (QChar c : f) {
-    if (!c.isLetter()) {
-      intl.sDate = std::string(1, c.toLatin1() ? c.toLatin1() : '/');
+    const char b = c.toLatin1();
+    if (b == '/' || b == '.' || b == '-') {
+      intl.sDate = std::string(1, b);
       break;
     }
   }

@@ -207,6 +207,30 @@ class MainWindowTest : public QObject {
     m_root.reset();
   }
 
+  // --- The date form taken from the desktop's locale --------------------------
+
+  void dateFormFollowsTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("iDate");
+    QTest::addColumn<QString>("sDate");
+    // The C locale spells the month out ("d MMM yyyy"): keep the slash.
+    QTest::newRow("C") << "C" << 1 << "/";
+    QTest::newRow("en_US") << "en_US" << 0 << "/";
+    QTest::newRow("de_DE") << "de_DE" << 1 << ".";
+    QTest::newRow("sv_SE") << "sv_SE" << 2 << "-";
+  }
+  void dateFormFollowsTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(int, iDate);
+    QFETCH(QString, sDate);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const SystemIntl intl = IntlFromLocale();
+    QLocale::setDefault(before);
+    QCOMPARE(intl.iDate, iDate);
+    QCOMPARE(QString::fromStdString(intl.sDate), sDate);
+  }
+
   // --- Menus, keys, rules ----------------------------------------------------
 
   void menuBarHasTheTwelvePositionsAndLaterPartsStayGrayed() {
