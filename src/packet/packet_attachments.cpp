@@ -174,8 +174,15 @@ AttachmentList BuildAttachmentList(const PacketTables& t) {
 std::string AttachmentListText(const AttachmentList& list) {
   std::string text;
   for (const auto& e : list) {
-    text += " " + std::to_string(e.conference) + "," + std::to_string(e.message) + "," + e.source +
-            "," + e.target + "\r\n";
+    text += ' ';
+    text += std::to_string(e.conference);
+    text += ',';
+    text += std::to_string(e.message);
+    text += ',';
+    text += e.source;
+    text += ',';
+    text += e.target;
+    text += "\r\n";
   }
   return text;
 }

@@ -291,7 +291,7 @@ std::string BoardFileStem(std::string_view bbsId) {
     unsigned char c = static_cast<unsigned char>(stem[i]);
     if (c < 0x20 || c == '/' || c == '\\' || c == 0x7F || (i == 0 && c == '.')) stem[i] = '_';
   }
-  if (stem.empty()) stem = "_";
+  if (stem.empty()) stem.assign(1, '_');
   return stem;
 }
 
