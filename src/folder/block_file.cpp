@@ -22,15 +22,7 @@ constexpr uint16_t kDirty = 2;
 
 // A handle of an open block file, or nullptr with EngineError set.
 bool Check(BlockFile* h) {
-  if (!IsSlotOf(h, g_slots)) {
-    Fail(Ec::kInvalid);
-    return false;
-  }
-  if (h->mode == 0) {
-    Fail(Ec::kBlockNotOpen);
-    return false;
-  }
-  return true;
+  return CheckOpenSlot(h, g_slots, Ec::kBlockNotOpen);
 }
 
 off_t FileOffset(const BlockFile* h, uint32_t block, uint16_t offset) {
@@ -189,17 +181,8 @@ BlockFile* BlockOpen(const char* path, const char* mode, uint16_t headerSize, ui
     Fail(Ec::kInvalid);
     return nullptr;
   }
-  BlockFile* h = nullptr;
-  for (auto& slot : g_slots) {
-    if (slot.mode == 0) {
-      h = &slot;
-      break;
-    }
-  }
-  if (!h) {
-    Fail(Ec::kBlockNoSlot);
-    return nullptr;
-  }
+  BlockFile* h = FreeSlot(g_slots, Ec::kBlockNoSlot);
+  if (!h) return nullptr;
   int fd = ::open(path, flags | O_CLOEXEC, 0666);
   if (fd < 0) {
     FailCode(errno);
@@ -228,6 +211,16 @@ int BlockClose(BlockFile* h) {
     rc = -1;
   }
   *h = BlockFile{};
+  if (rc != 0) EngineError = code;
+  return rc;
+}
+
+int BlockCreate(const char* path, uint16_t headerSize, uint16_t blockSize, const void* header) {
+  BlockFile* f = BlockOpen(path, "c", headerSize, blockSize, 0);
+  if (!f) return -1;
+  int rc = BlockWriteHeader(f, 0, header, headerSize);
+  int16_t code = EngineError;  // the write's failure outlives the close's
+  if (BlockClose(f) != 0 && rc == 0) return -1;
   if (rc != 0) EngineError = code;
   return rc;
 }

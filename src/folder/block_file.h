@@ -50,6 +50,8 @@ struct BlockFile {
 BlockFile* BlockOpen(const char* path, const char* mode, uint16_t headerSize, uint16_t blockSize,
                      uint16_t bufferCount);
 int BlockClose(BlockFile* h);
+// Makes a new file ("c") of `headerSize` bytes, `header`, and no blocks.
+int BlockCreate(const char* path, uint16_t headerSize, uint16_t blockSize, const void* header);
 int BlockReadHeader(BlockFile* h, uint16_t offset, void* buffer, uint16_t length);
 int BlockWriteHeader(BlockFile* h, uint16_t offset, const void* buffer, uint16_t length);
 int BlockRead(BlockFile* h, uint32_t block, uint16_t offset, void* buffer, uint16_t length);

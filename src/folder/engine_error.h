@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace tazlon::folder {
 
@@ -92,6 +93,49 @@ bool IsSlotOf(const T* h, const T (&table)[N]) {
   auto p = reinterpret_cast<std::uintptr_t>(h);
   auto b = reinterpret_cast<std::uintptr_t>(&table[0]);
   return p >= b && p < b + N * sizeof(T) && (p - b) % sizeof(T) == 0;
+}
+
+// Checks that `h` is a slot of `table` in use: kInvalid for any other
+// pointer, `notOpen` for a free slot.
+template <typename T, std::size_t N>
+bool CheckOpenSlot(const T* h, const T (&table)[N], Ec notOpen) {
+  if (!IsSlotOf(h, table)) {
+    Fail(Ec::kInvalid);
+    return false;
+  }
+  if (h->mode == 0) {
+    Fail(notOpen);
+    return false;
+  }
+  return true;
+}
+
+// Checks the lock bits of an open handle's mode: some lock, and the write
+// lock when `write`; `notLocked` otherwise.
+inline bool CheckLockBits(uint16_t mode, bool write, Ec notLocked) {
+  if (!(mode & kLocked) || (write && !(mode & kWriteLocked))) {
+    Fail(notLocked);
+    return false;
+  }
+  return true;
+}
+
+// The first free slot of `table`, or nullptr with `noSlot` stored.
+template <typename T, std::size_t N>
+T* FreeSlot(T (&table)[N], Ec noSlot) {
+  for (auto& slot : table) {
+    if (slot.mode == 0) return &slot;
+  }
+  Fail(noSlot);
+  return nullptr;
+}
+
+// The open modes of record, index and base handles: "r" and "r+".
+inline bool IsHandleMode(const char* mode) {
+  return std::strcmp(mode, "r") == 0 || std::strcmp(mode, "r+") == 0;
+}
+inline uint16_t HandleModeBits(const char* mode) {
+  return mode[1] == '+' ? (kModeRead | kModeWrite) : kModeRead;
 }
 
 }  // namespace tazlon::folder

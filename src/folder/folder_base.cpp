@@ -17,24 +17,11 @@ namespace {
 FolderBase g_slots[kBaseSlots];
 
 bool CheckOpen(FolderBase* h) {
-  if (!IsSlotOf(h, g_slots)) {
-    Fail(Ec::kInvalid);
-    return false;
-  }
-  if (h->mode == 0) {
-    Fail(Ec::kBaseNotOpen);
-    return false;
-  }
-  return true;
+  return CheckOpenSlot(h, g_slots, Ec::kBaseNotOpen);
 }
 
 bool CheckLocked(FolderBase* h, bool write) {
-  if (!CheckOpen(h)) return false;
-  if (!(h->mode & kLocked) || (write && !(h->mode & kWriteLocked))) {
-    Fail(Ec::kBaseNotLocked);
-    return false;
-  }
-  return true;
+  return CheckOpen(h) && CheckLockBits(h->mode, write, Ec::kBaseNotLocked);
 }
 
 bool CheckKey(FolderBase* h, int key) {
@@ -275,21 +262,12 @@ int BaseCreate(const char* path, uint16_t recordSize, int fieldCount, const Fiel
 
 FolderBase* BaseOpen(const char* path, const char* mode, int fieldCount, const FieldDef* fields,
                      void* recordBuffer) {
-  if (!path || !mode || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "r+") != 0)) {
+  if (!path || !mode || !IsHandleMode(mode)) {
     Fail(Ec::kInvalid);
     return nullptr;
   }
-  FolderBase* h = nullptr;
-  for (auto& slot : g_slots) {
-    if (slot.mode == 0) {
-      h = &slot;
-      break;
-    }
-  }
-  if (!h) {
-    Fail(Ec::kBaseNoSlot);
-    return nullptr;
-  }
+  FolderBase* h = FreeSlot(g_slots, Ec::kBaseNoSlot);
+  if (!h) return nullptr;
   const std::string p = path;
   const std::string dir = BaseDirectory(p);
   if (dir.empty()) {
@@ -297,7 +275,7 @@ FolderBase* BaseOpen(const char* path, const char* mode, int fieldCount, const F
     return nullptr;
   }
   *h = FolderBase{};
-  h->mode = mode[1] == '+' ? (kModeRead | kModeWrite) : kModeRead;
+  h->mode = HandleModeBits(mode);
   auto fail = [&]() -> FolderBase* {
     int16_t code = EngineError;
     CloseAll(h);

@@ -61,24 +61,11 @@ uint32_t NodeSize(uint32_t order, uint32_t keySize) {
 // ---- handles ---------------------------------------------------------------
 
 bool Check(IndexFile* h) {
-  if (!IsSlotOf(h, g_slots)) {
-    Fail(Ec::kInvalid);
-    return false;
-  }
-  if (h->mode == 0) {
-    Fail(Ec::kIdxNotOpen);
-    return false;
-  }
-  return true;
+  return CheckOpenSlot(h, g_slots, Ec::kIdxNotOpen);
 }
 
 bool CheckLocked(IndexFile* h, bool write) {
-  if (!Check(h)) return false;
-  if (!(h->mode & kLocked) || (write && !(h->mode & kWriteLocked))) {
-    Fail(Ec::kIdxNotLocked);
-    return false;
-  }
-  return true;
+  return Check(h) && CheckLockBits(h->mode, write, Ec::kIdxNotLocked);
 }
 
 void DecodeHeader(const uint8_t* b, IndexHeader* out) {
@@ -638,41 +625,25 @@ int IndexCreate(const char* path, uint16_t order, uint16_t keySize, int fieldCou
   }
   const uint32_t size = NodeSize(order, keySize);
   if (size > 0xFFFF) return Fail(Ec::kInvalid);
-  BlockFile* f = BlockOpen(path, "c", kIndexHeaderSize, static_cast<uint16_t>(size), 0);
-  if (!f) return -1;
   uint8_t header[kIndexHeaderSize] = {};
   PutU16(header + 4, order);
   PutU16(header + 6, keySize);
-  int rc = BlockWriteHeader(f, 0, header, sizeof header);
-  int16_t code = EngineError;
-  if (BlockClose(f) != 0 && rc == 0) return -1;
-  if (rc != 0) EngineError = code;
-  return rc;
+  return BlockCreate(path, kIndexHeaderSize, static_cast<uint16_t>(size), header);
 }
 
 IndexFile* IndexOpen(const char* path, const char* mode, int fieldCount,
                      const KeyFieldDef* fields) {
-  if (!path || !mode || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "r+") != 0) ||
-      !ValidFields(fieldCount, fields, 0xFFFF)) {
+  if (!path || !mode || !IsHandleMode(mode) || !ValidFields(fieldCount, fields, 0xFFFF)) {
     Fail(Ec::kInvalid);
     return nullptr;
   }
-  IndexFile* h = nullptr;
-  for (auto& slot : g_slots) {
-    if (slot.mode == 0) {
-      h = &slot;
-      break;
-    }
-  }
-  if (!h) {
-    Fail(Ec::kIdxNoSlot);
-    return nullptr;
-  }
+  IndexFile* h = FreeSlot(g_slots, Ec::kIdxNoSlot);
+  if (!h) return nullptr;
   BlockFile* f = BlockOpen(path, mode, kIndexHeaderSize, kIndexHeaderSize, 0);
   if (!f) return nullptr;
   *h = IndexFile{};
   h->file = f;
-  h->mode = mode[1] == '+' ? (kModeRead | kModeWrite) : kModeRead;
+  h->mode = HandleModeBits(mode);
   h->fields.assign(fields, fields + fieldCount);
   return h;
 }

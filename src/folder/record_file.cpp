@@ -12,24 +12,11 @@ namespace {
 RecordFile g_slots[kRecordSlots];
 
 bool Check(RecordFile* h) {
-  if (!IsSlotOf(h, g_slots)) {
-    Fail(Ec::kInvalid);
-    return false;
-  }
-  if (h->mode == 0) {
-    Fail(Ec::kRecNotOpen);
-    return false;
-  }
-  return true;
+  return CheckOpenSlot(h, g_slots, Ec::kRecNotOpen);
 }
 
 bool CheckLocked(RecordFile* h, bool write) {
-  if (!Check(h)) return false;
-  if (!(h->mode & kLocked) || (write && !(h->mode & kWriteLocked))) {
-    Fail(Ec::kRecNotLocked);
-    return false;
-  }
-  return true;
+  return Check(h) && CheckLockBits(h->mode, write, Ec::kRecNotLocked);
 }
 
 void DecodeHeader(const uint8_t* b, RecordHeader* out) {
@@ -90,39 +77,24 @@ int Position(RecordFile* h, uint32_t position) {
 
 int RecordCreate(const char* path, uint16_t recordSize) {
   if (!path || recordSize <= 3 || recordSize > 0xFFFF - 8) return Fail(Ec::kInvalid);
-  BlockFile* f = BlockOpen(path, "c", kRecordHeaderSize, recordSize + 8, 0);
-  if (!f) return -1;
   uint8_t header[kRecordHeaderSize] = {};
   PutU16(header + 4, recordSize);
-  int rc = BlockWriteHeader(f, 0, header, sizeof header);
-  int16_t code = EngineError;
-  if (BlockClose(f) != 0 && rc == 0) return -1;
-  if (rc != 0) EngineError = code;
-  return rc;
+  return BlockCreate(path, kRecordHeaderSize, recordSize + 8, header);
 }
 
 RecordFile* RecordOpen(const char* path, const char* mode) {
-  if (!path || !mode || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "r+") != 0)) {
+  if (!path || !mode || !IsHandleMode(mode)) {
     Fail(Ec::kInvalid);
     return nullptr;
   }
-  RecordFile* h = nullptr;
-  for (auto& slot : g_slots) {
-    if (slot.mode == 0) {
-      h = &slot;
-      break;
-    }
-  }
-  if (!h) {
-    Fail(Ec::kRecNoSlot);
-    return nullptr;
-  }
+  RecordFile* h = FreeSlot(g_slots, Ec::kRecNoSlot);
+  if (!h) return nullptr;
   // The block size is not known before the header is read at the first lock.
   BlockFile* f = BlockOpen(path, mode, kRecordHeaderSize, kRecordHeaderSize, 0);
   if (!f) return nullptr;
   *h = RecordFile{};
   h->file = f;
-  h->mode = mode[1] == '+' ? (kModeRead | kModeWrite) : kModeRead;
+  h->mode = HandleModeBits(mode);
   return h;
 }
 
