@@ -54,4 +54,24 @@ bool HaveProgram(const std::string& program) {
   return RunCommand("command -v '" + program + "' >/dev/null 2>&1") == 0;
 }
 
+std::string Quoted(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+ToolOutput RunTool(const std::string& args, const fs::path& scratch) {
+  ToolOutput r;
+  r.status = RunCommand(Quoted(TAZLON_TOOL) + " " + args + " >" + Quoted(scratch / "out") + " 2>" +
+                        Quoted(scratch / "err"));
+  r.out = ReadFileBytes(scratch / "out");
+  r.err = ReadFileBytes(scratch / "err");
+  return r;
+}
+
+std::string Jq(const std::string& filter, const fs::path& json, const fs::path& scratch) {
+  RunCommand("jq -r '" + filter + "' " + Quoted(json) + " >" + Quoted(scratch / "jq") + " 2>&1");
+  std::string s = ReadFileBytes(scratch / "jq");
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
 }  // namespace tazlon::test

@@ -34,4 +34,23 @@ int RunCommand(const std::string& commandLine);
 // True when `program` is on the PATH.
 bool HaveProgram(const std::string& program);
 
+// `p` in single quotes, for the command lines tests build.
+std::string Quoted(const std::filesystem::path& p);
+
+// What one run of tazlon-tool printed, and its exit status.
+struct ToolOutput {
+  int status = 0;
+  std::string out, err;
+};
+
+// Runs tazlon-tool with `args` (quoted by the caller where needed); its
+// stdout and stderr are caught in the files "out" and "err" of `scratch`.
+ToolOutput RunTool(const std::string& args, const std::filesystem::path& scratch);
+
+// What `jq -r filter` answers over the file `json` (or what the shell says
+// when it fails), without trailing newlines; it passes through the file "jq"
+// of `scratch`.
+std::string Jq(const std::string& filter, const std::filesystem::path& json,
+               const std::filesystem::path& scratch);
+
 }  // namespace tazlon::test
