@@ -21,23 +21,17 @@ class FolderTool : public ::testing::Test {
     if (!fs::exists(TAZLON_TOOL)) GTEST_SKIP() << "tazlon-tool is not built";
   }
   int Run(const std::string& args) {
-    const int rc =
-        test::RunCommand("'" + std::string(TAZLON_TOOL) + "' " + args + " >'" +
-                         (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'");
-    out = test::ReadFileBytes(dir / "out");
-    err = test::ReadFileBytes(dir / "err");
-    return rc;
+    const test::ToolOutput r = test::RunTool(args, dir.path());
+    out = r.out;
+    err = r.err;
+    return r.status;
   }
   std::string Jq(const std::string& filter) {
     if (!test::HaveProgram("jq")) return "jq missing";
-    test::RunCommand("jq -r '" + filter + "' '" + (dir / "out").string() + "' >'" +
-                     (dir / "jq").string() + "' 2>&1");
-    std::string s = test::ReadFileBytes(dir / "jq");
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
+    return test::Jq(filter, dir / "out", dir.path());
   }
-  std::string Folder() const { return "'" + folder.string() + "'"; }
-  std::string Packet() const { return "'" + packet.string() + "'"; }
+  std::string Folder() const { return test::Quoted(folder); }
+  std::string Packet() const { return test::Quoted(packet); }
   // Unpacks a sample packet into `packet`.
   void Unpack(const std::string& name) {
     fs::create_directories(packet);

@@ -16,21 +16,13 @@ class QwkTool : public ::testing::Test {
   }
   // Runs the tool; stdout and stderr land in out/err.
   int Run(const std::string& args) {
-    const int rc =
-        test::RunCommand("'" + std::string(TAZLON_TOOL) + "' qwk " + args + " >'" +
-                         (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'");
-    out = test::ReadFileBytes(dir / "out");
-    err = test::ReadFileBytes(dir / "err");
-    return rc;
+    const test::ToolOutput r = test::RunTool("qwk " + args, dir.path());
+    out = r.out;
+    err = r.err;
+    return r.status;
   }
   // jq's answer to `filter` over the last output ("" when jq is missing).
-  std::string Jq(const std::string& filter) {
-    test::RunCommand("jq -r '" + filter + "' '" + (dir / "out").string() + "' >'" +
-                     (dir / "jq").string() + "' 2>&1");
-    std::string s = test::ReadFileBytes(dir / "jq");
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
+  std::string Jq(const std::string& filter) { return test::Jq(filter, dir / "out", dir.path()); }
   test::TempDir dir;
   fs::path packet = dir / "packet";
   std::string out, err;
