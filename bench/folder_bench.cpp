@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_packet.h"
 #include "folder/folder_archive.h"
 #include "folder/folder_base.h"
 #include "folder/folder_record.h"
 #include "packet/packet_reader.h"
+#include "quiet_prompter.h"
 #include "support/qwk_builder.h"
 #include "support/temp_dir.h"
 
@@ -31,11 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr int kRecords = 100000;
 
-class QuietPrompter : public Prompter {
- public:
-  Answer Show(const Box&) override { return Answer::Ok; }
-  void pump() override {}
-};
+using bench::QuietPrompter;
 
 // Records as a busy folder holds them: a few hundred senders, repeated
 // subjects, dates over some years, a handful of boards and keywords.
@@ -162,10 +160,7 @@ const PacketTables& Packet() {
   static bool read = false;
   if (!read) {
     test::QwkPacketSpec p;
-    p.conferences.clear();
-    for (std::uint16_t c = 0; c < 72; ++c)
-      p.conferences.push_back(
-          {static_cast<std::uint16_t>(c * 3), "Conference " + std::to_string(c)});
+    bench::SetBusyConferences(p, "Conference ");
     std::mt19937 rng(2048);
     for (int i = 0; i < 2048; ++i) {
       test::QwkMessageSpec m;

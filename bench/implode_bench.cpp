@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_prompter.h"
 #include "shell/prompter.h"
 #include "zip/implode.h"
 #include "zip/zip_create.h"
@@ -141,11 +142,7 @@ const std::string& MailText() {
   return corpus;
 }
 
-class QuietPrompter : public Prompter {
- public:
-  Answer Show(const Box&) override { return Answer::Ok; }
-  void pump() override {}
-};
+using bench::QuietPrompter;
 
 struct Scratch {
   fs::path dir = fs::temp_directory_path() / ("tazlon-implode-bench-" + std::to_string(getpid()));

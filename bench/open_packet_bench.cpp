@@ -12,9 +12,11 @@
 #include <random>
 #include <string>
 
+#include "bench_packet.h"
 #include "packet/area_lists.h"
 #include "packet/bbs_profiles.h"
 #include "packet/packet_reader.h"
+#include "quiet_prompter.h"
 #include "support/qwk_builder.h"
 #include "support/temp_dir.h"
 #include "zip/unzip.h"
@@ -24,11 +26,7 @@ namespace {
 using namespace tazlon;
 namespace fs = std::filesystem;
 
-class QuietPrompter : public Prompter {
- public:
-  Answer Show(const Box&) override { return Answer::Ok; }
-  void pump() override {}
-};
+using bench::QuietPrompter;
 
 struct Fixture {
   test::TempDir dir;
@@ -45,24 +43,8 @@ const Fixture& Packet() {
   if (built) return f;
   built = true;
   test::QwkPacketSpec p;
-  p.conferences.clear();
-  for (std::uint16_t c = 0; c < 72; ++c)
-    p.conferences.push_back(
-        {static_cast<std::uint16_t>(c * 3), "Fidonet [**U] Echo " + std::to_string(c)});
+  bench::SetBusyConferences(p, "Fidonet [**U] Echo ");
   std::mt19937 rng(2048);
-  const std::string words[] = {"the",
-                               "packet",
-                               "Gr\x81\xE1"
-                               "e",
-                               "reader",
-                               "board",
-                               "message",
-                               "\xC9\xCD\xCD\xBB",
-                               "quote",
-                               "reply",
-                               "sysop",
-                               "door",
-                               "mail"};
   const std::string names[] = {"ALL",          "NORA QUILL", "DEREK OAKES",  "MIRA STEEN",
                                "GUS HALLORAN", "KIT LARSEN", "OTTO BRENNER", "JOHN DOE"};
   for (int i = 0; i < 2048; ++i) {
@@ -72,12 +54,7 @@ const Fixture& Packet() {
     m.to = names[rng() % std::size(names)];
     m.from = names[1 + rng() % (std::size(names) - 1)];
     m.subject = (rng() % 3 == 0 ? "Re: Topic " : "Topic ") + std::to_string(rng() % 300);
-    m.text.clear();
-    const std::size_t length = 330 + rng() % 1000;  // 2 MB in all, with headers and padding
-    while (m.text.size() < length) {
-      m.text += words[rng() % std::size(words)];
-      m.text += (rng() % 12 == 0) ? '\xE3' : ' ';
-    }
+    m.text = bench::BoardText(rng);
     p.messages.push_back(std::move(m));
   }
   p.files["NEWFILES.DAT"] = std::string(60000, 'n');

@@ -13,7 +13,9 @@
 #include <random>
 #include <string>
 
+#include "bench_packet.h"
 #include "packet/packet_reader.h"
+#include "quiet_prompter.h"
 #include "support/qwk_builder.h"
 #include "support/temp_dir.h"
 
@@ -21,11 +23,7 @@ namespace {
 
 using namespace tazlon;
 
-class QuietPrompter : public Prompter {
- public:
-  Answer Show(const Box&) override { return Answer::Ok; }
-  void pump() override {}
-};
+using bench::QuietPrompter;
 
 // Builds the packet once for all runs.
 const test::TempDir& Packet() {
@@ -33,36 +31,15 @@ const test::TempDir& Packet() {
   static bool built = false;
   if (!built) {
     test::QwkPacketSpec p;
-    p.conferences.clear();
-    for (std::uint16_t c = 0; c < 72; ++c)
-      p.conferences.push_back(
-          {static_cast<std::uint16_t>(c * 3), "Conference " + std::to_string(c)});
+    bench::SetBusyConferences(p, "Conference ");
     std::mt19937 rng(2048);
-    const std::string words[] = {"the",
-                                 "packet",
-                                 "Gr\x81\xE1"
-                                 "e",
-                                 "reader",
-                                 "board",
-                                 "message",
-                                 "\xC9\xCD\xCD\xBB",
-                                 "quote",
-                                 "reply",
-                                 "sysop",
-                                 "door",
-                                 "mail"};
     for (int i = 0; i < 2048; ++i) {
       test::QwkMessageSpec m;
       m.conference = p.conferences[rng() % p.conferences.size()].first;
       m.number = std::to_string(10000 + i);
       m.to = i % 50 == 0 ? "JOHN DOE" : "ALL";
       m.subject = "Subject " + std::to_string(i);
-      m.text.clear();
-      const std::size_t length = 330 + rng() % 1000;  // 2 MB in all, with headers and padding
-      while (m.text.size() < length) {
-        m.text += words[rng() % std::size(words)];
-        m.text += (rng() % 12 == 0) ? '\xE3' : ' ';
-      }
+      m.text = bench::BoardText(rng);
       p.messages.push_back(std::move(m));
     }
     p.WriteTo(dir.path());

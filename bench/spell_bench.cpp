@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/cp1252.h"
+#include "quiet_prompter.h"
 #include "shell/prompter.h"
 #include "spell/dictionary.h"
 #include "spell/spell_run.h"
@@ -33,11 +34,7 @@ namespace fs = std::filesystem;
 using namespace tazlon;
 using namespace tazlon::spell;
 
-class QuietPrompter : public Prompter {
- public:
-  Answer Show(const Box&) override { return Answer::Ok; }
-  void pump() override {}
-};
+using bench::QuietPrompter;
 
 // The editor of the run: every rejected word is kept, as `hunspell -l` lists
 // every one.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_prompter.h"
 #include "shell/prompter.h"
 #include "support/temp_dir.h"
 #include "zip/explode.h"
@@ -29,11 +30,7 @@ using namespace tazlon;
 
 constexpr std::size_t kTextSize = 10u << 20;
 
-class QuietPrompter : public Prompter {
- public:
-  Answer Show(const Box&) override { return Answer::Ok; }
-  void pump() override {}
-};
+using bench::QuietPrompter;
 
 class NullSink : public zip::ByteSink {
  public:
