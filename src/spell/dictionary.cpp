@@ -14,16 +14,12 @@
 #include "shell/profile_file.h"
 #include "shell/string_table.h"
 #include "spell/dict_order.h"
+#include "spell/text_file.h"
 
 namespace tazlon::spell {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void PutLe32(unsigned char* p, std::uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -41,20 +37,6 @@ IndexEntry MakeEntry(std::string_view word, std::uint32_t offset) {
   std::memcpy(e.word.data(), word.data(), std::min(word.size(), kIndexPrefix));
   e.offset = offset;
   return e;
-}
-
-// Reads one line (without its CR LF or LF) into `line`; false at the end.
-bool ReadLine(std::FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  bool any = false;
-  while ((c = std::getc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
 }
 
 bool IsLineEnd(char c) {
