@@ -25,6 +25,7 @@
 #include "platform/cp1252.h"
 #include "shell/prompter.h"
 #include "tool/command.h"
+#include "tool/console.h"
 #include "view/codepage.h"
 
 namespace tazlon::tool {
@@ -67,38 +68,6 @@ std::string Utf8Field(const FolderRecord& r, int field, int cp = -1) {
 int CodePageArg(const std::string& s) {
   if (s.size() != 1 || s[0] < '0' || s[0] > '5') return -1;
   return s[0] - '0';
-}
-
-std::string Json(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 int KeyNumber(const std::string& name) {

@@ -11,6 +11,7 @@
 #include "platform/cp1252.h"
 #include "shell/prompter.h"
 #include "tool/command.h"
+#include "tool/console.h"
 #include "view/codepage.h"
 
 namespace tazlon::tool {
@@ -73,39 +74,6 @@ std::string Body(std::string_view text, int cp) {
   }
   while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
   return out;
-}
-
-std::string Json(std::string_view utf8) {
-  std::string out = "\"";
-  for (char ch : utf8) {
-    const auto b = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (b < 0x20 || b == 0x7F) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", b);
-          out += esc;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 struct MessageView {

@@ -18,19 +18,10 @@
 #include "sound/sound_block.h"
 #include "sound/wav.h"
 #include "tool/command.h"
+#include "tool/console.h"
 
 namespace tazlon::tool {
 namespace {
-
-class ConsolePrompter : public Prompter {
- public:
-  Answer Show(const Box& box) override {
-    std::fprintf(stderr, "%s: %s\n", WindowsToUtf8(box.caption).c_str(),
-                 WindowsToUtf8(box.text).c_str());
-    return Answer::Ok;
-  }
-  void pump() override {}
-};
 
 bool IsUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
@@ -66,7 +57,7 @@ int Encode(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: tazlon-tool talk encode FILE [--alternate]\n");
     return 2;
   }
-  ConsolePrompter prompter;
+  StderrBoxPrompter prompter;
   std::ifstream probe(path, std::ios::binary);
   char magic[2] = {};
   probe.read(magic, 2);
@@ -110,7 +101,7 @@ int Decode(const std::vector<std::string>& args) {
     return 1;
   }
   const std::vector<std::uint8_t> sound = DecodeSoundBlock(text, kind, state);
-  ConsolePrompter prompter;
+  StderrBoxPrompter prompter;
   const bool saved = kind == SoundKind::Voice ? SaveTalkLine(args[1], sound, prompter)
                                               : SaveMidi(args[1], sound, prompter);
   if (!saved) return 1;

@@ -6,31 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp1252.h"
 #include "shell/prompter.h"
 #include "tool/command.h"
+#include "tool/console.h"
 #include "zip/zip_create.h"
 
 namespace tazlon::tool {
 namespace {
-
-// Prints boxes instead of showing them; questions get their default button.
-class PrintingPrompter : public Prompter {
- public:
-  Answer Show(const Box& box) override {
-    std::fprintf(stderr, "%s: %s\n", WindowsToUtf8(box.caption).c_str(),
-                 WindowsToUtf8(box.text).c_str());
-    return Answer::Ok;
-  }
-  void pump() override {}
-};
 
 int ZipCommand(const std::vector<std::string>& args) {
   if (args.size() < 2) {
     std::fprintf(stderr, "usage: tazlon-tool zip ARCHIVE FILE...\n");
     return 2;
   }
-  PrintingPrompter prompter;
+  StderrBoxPrompter prompter;
   std::error_code ec;
   std::filesystem::path workDir = std::filesystem::temp_directory_path(ec);
   if (ec) workDir = ".";
