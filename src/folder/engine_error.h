@@ -120,6 +120,19 @@ inline bool CheckLockBits(uint16_t mode, bool write, Ec notLocked) {
   return true;
 }
 
+// Marks an open handle's mode locked, write-locked when `write`.
+inline void SetLockBits(uint16_t& mode, bool write) {
+  mode |= kLocked;
+  if (write)
+    mode |= kWriteLocked;
+  else
+    mode &= ~kWriteLocked;
+}
+
+inline bool IsWriteLock(int lockType) {
+  return lockType == kWriteLock || lockType == kWriteLockWait;
+}
+
 // The first free slot of `table`, or nullptr with `noSlot` stored.
 template <typename T, std::size_t N>
 T* FreeSlot(T (&table)[N], Ec noSlot) {

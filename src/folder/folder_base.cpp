@@ -379,7 +379,7 @@ int BaseLock(FolderBase* h, int lockType) {
     return rc;
   }
   if (lockType < 0 || lockType > 4) return Fail(Ec::kInvalid);
-  const bool write = lockType == kWriteLock || lockType == kWriteLockWait;
+  const bool write = IsWriteLock(lockType);
   if (!(h->mode & (write ? kModeWrite : kModeRead))) return Fail(Ec::kBaseNotOpen);
   if (RecordLock(h->records, lockType) != 0) {
     if (EngineError == static_cast<int16_t>(Ec::kRecCorrupt)) Fail(Ec::kBaseCorrupt);
@@ -391,11 +391,7 @@ int BaseLock(FolderBase* h, int lockType) {
   for (IndexFile* ix : h->indexes) {
     if (ix && IndexLock(ix, lockType) != 0) return -1;
   }
-  h->mode |= kLocked;
-  if (write)
-    h->mode |= kWriteLocked;
-  else
-    h->mode &= ~kWriteLocked;
+  SetLockBits(h->mode, write);
   return 0;
 }
 

@@ -675,7 +675,7 @@ int IndexLock(IndexFile* h, int lockType) {
     return 0;
   }
   if (lockType < 0 || lockType > 4) return Fail(Ec::kInvalid);
-  const bool write = lockType == kWriteLock || lockType == kWriteLockWait;
+  const bool write = IsWriteLock(lockType);
   if (!(h->mode & (write ? kModeWrite : kModeRead))) return Fail(Ec::kIdxNotOpen);
   if (BlockLock(h->file, lockType) != 0) return -1;
   if (!(h->mode & kLocked)) {
@@ -708,11 +708,7 @@ int IndexLock(IndexFile* h, int lockType) {
     if (header.height + 1 != h->path.size()) h->path.assign(header.height + 1, IndexPathEntry{});
     h->header = header;
   }
-  h->mode |= kLocked;
-  if (write)
-    h->mode |= kWriteLocked;
-  else
-    h->mode &= ~kWriteLocked;
+  SetLockBits(h->mode, write);
   return 0;
 }
 

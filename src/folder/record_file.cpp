@@ -123,7 +123,7 @@ int RecordLock(RecordFile* h, int lockType) {
     h->mode &= ~(kLocked | kWriteLocked);
     return 0;
   }
-  const bool write = lockType == kWriteLock || lockType == kWriteLockWait;
+  const bool write = IsWriteLock(lockType);
   if (lockType < 0 || lockType > 4) return Fail(Ec::kInvalid);
   if (!(h->mode & (write ? kModeWrite : kModeRead))) return Fail(Ec::kRecNotOpen);
   if (BlockLock(h->file, lockType) != 0) return -1;
@@ -150,11 +150,7 @@ int RecordLock(RecordFile* h, int lockType) {
       }
     }
   }
-  h->mode |= kLocked;
-  if (write)
-    h->mode |= kWriteLocked;
-  else
-    h->mode &= ~kWriteLocked;
+  SetLockBits(h->mode, write);
   return 0;
 }
 
