@@ -24,6 +24,8 @@ class TempDir {
 // Whole-file helpers for tests.
 std::string ReadFileBytes(const std::filesystem::path& p);
 void WriteFileBytes(const std::filesystem::path& p, std::string_view bytes);
+// `size` bytes of noise, the same for the same seed.
+std::string RandomBytes(std::size_t size, unsigned seed);
 
 // The folder of shared test data beside the project (qwk-samples, zip-vectors...).
 std::filesystem::path SharedDataDir();

@@ -19,6 +19,7 @@ namespace tazlon {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RandomBytes;
 
 // Kraft sum of the codes longer than `bits`, in units of 2^-16.
 std::uint64_t KraftAbove(const std::vector<std::uint8_t>& lengths, int bits) {
@@ -219,13 +220,6 @@ std::string MailText(std::size_t size, unsigned seed) {
     col += static_cast<int>(w.size()) + 1;
   }
   out.resize(size);
-  return out;
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(rng());
   return out;
 }
 

@@ -26,6 +26,7 @@ namespace tazlon {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RandomBytes;
 
 std::uint32_t Get16(const std::string& b, std::size_t at) {
   return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
@@ -94,13 +95,6 @@ std::string MailText(std::size_t size, unsigned seed) {
     out += "\r\n";
   }
   out.resize(size);
-  return out;
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(rng());
   return out;
 }
 
