@@ -10,6 +10,7 @@
 
 #include "packet/qwk_header.h"
 #include "platform/paths.h"
+#include "shell/file_util.h"
 #include "shell/limits.h"
 #include "shell/settings.h"
 
@@ -220,11 +221,7 @@ bool AppendWholeFile(const fs::path& from, const fs::path& to, Prompter& prompte
   out << in.rdbuf();
   out.close();
   if (!out) return false;
-  auto size = fs::file_size(to, ec);
-  if (!ec && size > kLargeFileNotice) {
-    std::string text = "File " + to.string() + " \n  is getting quite large";
-    prompter.Notice(text, kCaptionProgram, Icon::Warning);
-  }
+  NoticeIfLarge(to, prompter);
   return true;
 }
 

@@ -18,7 +18,6 @@ namespace tazlon {
 
 inline constexpr int kBoardListLimit = 62;  // boards are added only below this many
 inline constexpr std::size_t kPathRoom = 127;
-inline constexpr std::uint32_t kLargeFileNotice = 256000;
 
 // --- Known boards ------------------------------------------------------------
 // The BBSIDs of "BBSs" (key list of 576 characters, each cut to 8, at most 65).

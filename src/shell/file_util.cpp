@@ -41,13 +41,16 @@ bool AppendToFile(const fs::path& path, std::string_view data, Prompter& prompte
     prompter.ErrorBoxStr(5, Text(path));
     return false;
   }
+  NoticeIfLarge(path, prompter);
+  return true;
+}
+
+void NoticeIfLarge(const fs::path& path, Prompter& prompter) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > kLargeFileNotice) {
-    std::string text = "File " + Text(path) + " \n  is getting quite large";
-    prompter.Notice(text);
-  }
-  return true;
+  if (!ec && size > kLargeFileNotice)
+    prompter.Notice("File " + Text(path) + " \n  is getting quite large", kCaptionProgram,
+                    Icon::Warning);
 }
 
 bool CopyFileInPieces(const fs::path& from, const fs::path& to, Prompter& prompter) {

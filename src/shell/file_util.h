@@ -23,6 +23,9 @@ inline constexpr std::size_t kCopyPiece = 16 * 1024;
 // cannot be opened or written; a short write is never reported as success.
 bool AppendToFile(const std::filesystem::path& path, std::string_view data, Prompter& prompter);
 
+// Tells the user when the file at `path` has grown beyond 256,000 bytes.
+void NoticeIfLarge(const std::filesystem::path& path, Prompter& prompter);
+
 // Copies `from` to `to` (replaced) in 16 KB pieces. Returns false after an
 // error box when either file fails; a half-written copy is removed so no
 // truncated file is left looking whole.
