@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/c_file.h"
 #include "platform/cp1252.h"
 #include "shell/limits.h"
 #include "shell/prompter.h"
@@ -34,12 +35,6 @@ std::string Trimmed(std::string_view s) {
   const std::size_t e = s.find_last_not_of(" \0", std::string_view::npos, 2);
   return std::string(s.substr(b, e - b + 1));
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
 
 }  // namespace
 
@@ -78,7 +73,7 @@ int DecodeFromMessages(AreaMessages& messages, int shownPosition,
   std::error_code ec;
   std::filesystem::remove(temp, ec);
   {
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temp.c_str(), "wb"));
+    CFile out(std::fopen(temp.c_str(), "wb"));
     if (!out) {
       // No attachment directory, or no right to write there: say so rather
       // than do nothing.

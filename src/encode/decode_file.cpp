@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encode/uucode.h"
+#include "platform/c_file.h"
 #include "platform/cp1252.h"
 #include "shell/prompter.h"
 
@@ -19,12 +20,7 @@ constexpr std::size_t kDataLineMax = 126;  // characters of a data line
 constexpr int kLinesPerPump = 100;
 constexpr const char* kDecodeError = "Decode Error:\n";
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = CFile;
 
 // Lines of a text file as a C reader in text mode sees them: CR LF becomes
 // LF, and a line longer than the limit comes in pieces of that many characters.

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/c_file.h"
 #include "platform/cp1252.h"
 #include "shell/prompter.h"
 
@@ -13,12 +14,7 @@ namespace {
 
 constexpr std::size_t kLinesPerPump = 100;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = CFile;
 
 bool WriteAll(std::FILE* out, std::string_view s) {
   return std::fwrite(s.data(), 1, s.size(), out) == s.size();

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/c_file.h"
 #include "platform/paths.h"
 #include "shell/string_table.h"
 
@@ -15,12 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = CFile;
 
 std::string Text(const fs::path& p) {
   return p.string();

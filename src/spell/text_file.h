@@ -7,12 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/c_file.h"
+
 namespace tazlon::spell {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = CFile;
 
 // Reads one line (without its CR LF or LF) into `line`; false at the end.
 bool ReadLine(std::FILE* f, std::string& line);
