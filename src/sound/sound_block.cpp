@@ -18,6 +18,40 @@ constexpr std::size_t kLengthDigits = 5;
 
 }  // namespace
 
+std::size_t SoundTextRoom(std::size_t d) {
+  const std::size_t used = d + kSoundMarkerSize + 1;  // marker and the closing line end
+  std::size_t room = used < kTextBufferSize ? kTextBufferSize - used : 0;
+  room = std::min(room, kMaxSoundText);
+  if (d > kLateMarkerOffset) room = std::min(room, d);
+  return room;
+}
+
+namespace {
+
+// The longest prefix of `sound` (a multiple of `step`) whose coding fits
+// `room`, and that coding. Coded length grows with the input, run-length
+// coding aside, so a search over the length finds it; the last steps walk
+// down to a prefix that truly fits.
+template <typename Code>
+std::string LongestFitting(std::span<const std::uint8_t> sound, std::size_t room, std::size_t step,
+                           Code code) {
+  std::size_t low = 0;  // fits
+  std::size_t high = sound.size() / step;
+  while (low < high) {
+    const std::size_t mid = (low + high + 1) / 2;
+    if (code(sound.first(mid * step)).size() <= room) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  std::string data = code(sound.first(low * step));
+  while (data.size() > room && low > 0) data = code(sound.first(--low * step));
+  return data;
+}
+
+}  // namespace
+
 std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply,
                              std::span<const std::uint8_t> sound, int codeMode,
                              Prompter& prompter) {
@@ -31,28 +65,37 @@ std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply,
   text.push_back(coding == SoundCoding::Primary ? 'A' : 'B');
   text.append(kLengthDigits, ' ');
 
-  std::string data;
-  if (voice) {
-    // The data must fit the message buffer: every two samples take about one
-    // character at most, so the count is cut to twice the room left.
-    const std::size_t used = d + kLengthOffset;
-    const std::size_t room = used < kTextBufferSize ? kTextBufferSize - used : 0;
-    std::size_t samples = std::min(reply.voiceSamples, sound.size());
-    if (samples / 2 > room) {
-      prompter.ErrorBox("Sound too long, truncated");
-      samples = 2 * room;
-    }
-    data = EncodeTalkLine(sound.first(samples), coding);
-  } else {
-    data = EncodeSoundText(sound.first(std::min(reply.musicBytes, sound.size())), coding);
+  // The coded text is measured, not estimated: loud voice codes to more than
+  // a character per two samples, and a block that overflows the message or
+  // the reader's cap would be cut by every reader.
+  const std::size_t room = SoundTextRoom(d);
+  const std::span<const std::uint8_t> all =
+      sound.first(std::min(voice ? reply.voiceSamples : reply.musicBytes, sound.size()));
+  auto code = [&](std::span<const std::uint8_t> part) {
+    return voice ? EncodeTalkLine(part, coding) : EncodeSoundText(part, coding);
+  };
+  std::string data = code(all);
+  if (data.size() > room) {
+    prompter.ErrorBox("Sound too long, truncated");
+    // Voice is cut at whole packed bytes (4 samples), music at whole groups.
+    const std::size_t step = voice ? 4 : (coding == SoundCoding::Primary ? 7 : 3);
+    data = LongestFitting(all, room, step, code);
   }
   char length[16];
   std::snprintf(length, sizeof length, "%5u", static_cast<unsigned>(data.size()));
   text.replace(d + kLengthOffset, kLengthDigits, length, kLengthDigits);
   text.append(data);
   text.push_back(static_cast<char>(kPacketLineEnd));
-  reply = ReplySoundState{};
+  reply.voiceSamples = 0;
+  reply.musicBytes = 0;
   return text.size();
+}
+
+std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply, int codeMode,
+                             Prompter& prompter) {
+  const std::vector<std::uint8_t> sound = std::move(reply.buffer);
+  reply.buffer.clear();
+  return AppendSoundBlock(text, reply, sound, codeMode, prompter);
 }
 
 SoundKind ParseSoundMarker(std::string_view text, std::size_t p, MessageSoundState& state) {
@@ -66,9 +109,9 @@ SoundKind ParseSoundMarker(std::string_view text, std::size_t p, MessageSoundSta
   } else {
     return SoundKind::None;
   }
-  // The escape character itself may have been changed on the way; the rest of
-  // the hidden-text attribute must be there.
-  if (text.substr(p + 7, 3) != "[8m") return SoundKind::None;
+  // The whole hidden-text attribute, escape included: the message view stops
+  // at the same marker, so a part shown as sound is the part that plays.
+  if (text.substr(p + 6, kHiddenAttribute.size()) != kHiddenAttribute) return SoundKind::None;
 
   // Leading blanks, then digits; anything else ends the number.
   std::size_t length = 0;
@@ -107,6 +150,13 @@ std::vector<std::uint8_t> DecodeSoundBlock(std::string_view text, SoundKind kind
   if (out.size() > kSoundBufferSize) out.resize(kSoundBufferSize);
   state.decodedLength = out.size();
   return out;
+}
+
+MessageSound DecodeMessageSound(std::string_view text) {
+  MessageSound sound;
+  sound.kind = FindSoundMarker(text, sound.state);
+  sound.decoded = DecodeSoundBlock(text, sound.kind, sound.state);
+  return sound;
 }
 
 }  // namespace tazlon

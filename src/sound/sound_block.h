@@ -44,11 +44,13 @@ inline constexpr int kMaxLinesForMusic = 66;
 
 enum class SoundKind { None = 0, Voice = 1, Music = 2 };
 
-// The sound of the reply being written: both refer to the shared sound buffer;
-// at most one is non-zero.
+// The sound of the reply being written. It keeps its own buffer: showing a
+// message with sound never touches the voice or song of the reply. At most
+// one of the counts is non-zero.
 struct ReplySoundState {
-  std::size_t voiceSamples = 0;  // 0 = no voice
-  std::size_t musicBytes = 0;    // 0 = no music
+  std::size_t voiceSamples = 0;      // 0 = no voice
+  std::size_t musicBytes = 0;        // 0 = no music
+  std::vector<std::uint8_t> buffer;  // the reply's samples or song bytes
 };
 
 // The sound of the displayed message.
@@ -61,16 +63,38 @@ struct MessageSoundState {
   std::size_t dataOffset() const { return markerOffset + kSoundMarkerSize; }
 };
 
+// The sound of the shown message, decoded into a buffer of its own.
+struct MessageSound {
+  SoundKind kind = SoundKind::None;
+  MessageSoundState state;
+  std::vector<std::uint8_t> decoded;  // samples (voice) or song bytes (music)
+  bool voice() const { return kind == SoundKind::Voice && !decoded.empty(); }
+  bool music() const { return kind == SoundKind::Music && !decoded.empty(); }
+};
+
+// The characters of data text a block written at text length `d` may carry:
+// the whole block and its closing line end fit the 44018-byte message, a
+// reader takes at most 27634 characters, and a block beyond offset 17000 is
+// read whole only when its length is not above its offset.
+std::size_t SoundTextRoom(std::size_t d);
+
 // Writes the block for the reply's voice, or failing voice its music, at the
-// end of `text` and clears both counts. Voice is cut to what the 44018-byte
-// message leaves room for ("Sound too long, truncated"). `codeMode` is the
-// CodeMode setting. Returns the new text length (unchanged without sound).
-// REQUIRES: sound holds the counted samples or bytes; musicBytes <= kMaxMusicBytes.
+// end of `text` and clears both counts. The coded text is measured, and the
+// sound cut until it fits SoundTextRoom ("Sound too long, truncated"): loud
+// or buzzing voice codes to more than one character per two samples.
+// `codeMode` is the CodeMode setting. Returns the new text length (unchanged
+// without sound).
+// REQUIRES: sound holds the counted samples or bytes.
 std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply,
                              std::span<const std::uint8_t> sound, int codeMode, Prompter& prompter);
+// The same with the reply's own buffer.
+std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply, int codeMode,
+                             Prompter& prompter);
 
-// Recognises a sound marker at `offset` of a message text and fills `state`.
-// The data length is bounded by the reader's caps and by the text itself.
+// Recognises a sound marker at `offset` of a message text and fills `state`:
+// "[TALK]" or "[MIDI]" followed by ESC "[8m", the very marker the message
+// view stops at. The data length is bounded by the reader's caps and by the
+// text itself.
 SoundKind ParseSoundMarker(std::string_view text, std::size_t offset, MessageSoundState& state);
 
 // The first sound marker anywhere in a message text, or SoundKind::None.
@@ -80,5 +104,8 @@ SoundKind FindSoundMarker(std::string_view text, MessageSoundState& state);
 // sets its decoded length.
 std::vector<std::uint8_t> DecodeSoundBlock(std::string_view text, SoundKind kind,
                                            MessageSoundState& state);
+
+// Finds and decodes the sound of a shown message (kind None when it has none).
+MessageSound DecodeMessageSound(std::string_view text);
 
 }  // namespace tazlon

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -227,6 +228,37 @@ TEST(VoiceCodec, TalkLineRoundTripKeepsTheCodedSound) {
       const Bytes first(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(kept));
       const Bytes twice = DecodeTalkLine(EncodeTalkLine(first, coding), coding);
       for (std::size_t i = 0; i + 1 < kept; ++i) ASSERT_EQ(twice[i], out[i]) << i;
+    }
+  }
+}
+
+// Sign changes around silence, silence itself skipped.
+int ZeroCrossings(const Bytes& samples) {
+  int count = 0;
+  int last = 0;
+  for (std::uint8_t x : samples) {
+    const int sign = x > kSilence ? 1 : x < kSilence ? -1 : 0;
+    if (sign != 0 && last != 0 && sign != last) ++count;
+    if (sign != 0) last = sign;
+  }
+  return count;
+}
+
+TEST(VoiceCodec, ToneKeepsItsZeroCrossings) {
+  // One second of 1 kHz at two levels: 2000 crossings, and as many after the
+  // codec halves the rate, codes each sample to a power of two and doubles
+  // the rate again.
+  for (double level : {100.0, 20.0}) {
+    Bytes tone(11025);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+      tone[i] = static_cast<std::uint8_t>(
+          std::lround(128 + level * std::sin(2 * 3.14159265358979 * 1000 * (i + 0.5) / 11025)));
+    }
+    const int before = ZeroCrossings(tone);
+    EXPECT_NEAR(before, 2000, 2);
+    for (SoundCoding coding : {SoundCoding::Primary, SoundCoding::Alternate}) {
+      const Bytes out = DecodeTalkLine(EncodeTalkLine(tone, coding), coding);
+      EXPECT_NEAR(ZeroCrossings(out), before, 4) << level;
     }
   }
 }
