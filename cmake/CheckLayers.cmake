@@ -1,7 +1,8 @@
 # Reads every #include "..." under a source tree and fails when a lower floor
 # includes a higher one:
 #
-#   core  <  zip, view  <  packet  <  encode, spell, folder, sound, reply, search, editor
+#   core  <  zip, view  <  packet  <  encode, spell, folder, sound, reply, search, editor,
+#            options
 #         <  <folder>/ui of each  <  shell/ui, tool
 #
 # core/ui sits above core only: it may include core and itself, nothing else,
@@ -21,7 +22,7 @@ set(floor_core 0)
 set(floor_zip 1)
 set(floor_view 1)
 set(floor_packet 2)
-foreach(folder encode spell folder sound reply search editor shell)
+foreach(folder encode spell folder sound reply search editor options shell)
   set(floor_${folder} 3)
 endforeach()
 set(floor_core_ui 4)

@@ -288,7 +288,13 @@ FirstRun RunFirstStart(Settings& s, ProfileFile& g, const fs::path& programDir) 
       s.dirMidi = dir + "MID";
       s.dirAtac = dir + "ATA";
       s.startDir = s.dirSave;
-      g.PutString(kMainSection, "DirWork", s.dirWork);
+      // Every seeded directory is stored: a Directories dialog cancelled
+      // next must not lose the ones it did not show as stored.
+      g.PutStrings(kMainSection, {{"DirWork", s.dirWork},
+                                  {"DirSave", s.dirSave},
+                                  {"DirWave", s.dirWave},
+                                  {"DirMidi", s.dirMidi},
+                                  {"DirAtac", s.dirAtac}});
       MakeDirectories(s.dirWork);
     }
   }
@@ -310,7 +316,26 @@ ProfileFile BoardProfileFile(std::string_view bbsId) {
 }
 
 std::vector<std::string> LoadUsers(const ProfileFile& profile) {
-  return profile.KeyList("Users", 4096);
+  if (!profile.HasSection(kUserNamesSection)) return profile.KeyList(kOldUsersSection, 4096);
+  std::vector<std::string> names;
+  for (auto& [key, value] : profile.ReadSection(kUserNamesSection)) {
+    if (value.empty()) continue;
+    if (names.size() == 64) break;
+    names.push_back(value.substr(0, 63));
+  }
+  return names;
+}
+
+bool SaveUsers(ProfileFile& profile, const std::vector<std::string>& names) {
+  ProfileEntries entries;
+  for (const std::string& name : names) {
+    if (entries.size() == 64) break;
+    std::string n = name.substr(0, 63);
+    if (n.empty()) continue;
+    entries.emplace_back(std::to_string(entries.size() + 1), std::move(n));
+  }
+  if (!profile.WriteSection(kUserNamesSection, entries)) return false;
+  return !profile.HasSection(kOldUsersSection) || profile.DeleteSection(kOldUsersSection);
 }
 
 BoardProfile LoadProfile(const ProfileFile& p, std::string_view bbsId, int replyCP, int viewCP,

@@ -191,7 +191,17 @@ ProfileFile BoardProfileFile(std::string_view bbsId);
 BoardProfile LoadProfile(const ProfileFile& profile, std::string_view bbsId, int replyCP,
                          int viewCP, bool withLists, const ProfileFile& global);
 
-// The users list of a profile (section "Users", key names, 4096 characters).
+// The users list of a profile. Names are kept as values of section
+// "UserNames" ("1", "2"... = name), so that a name reads back as typed even
+// with "=", ";" or "[" in it, or when two differ only in letter case. A
+// profile without that section gives the key names of the older "Users"
+// section (4096 characters).
+inline constexpr const char* kUserNamesSection = "UserNames";
+inline constexpr const char* kOldUsersSection = "Users";
 std::vector<std::string> LoadUsers(const ProfileFile& profile);
+// Writes the list (at most 64 names of up to 63 characters, empty ones left
+// out) to "UserNames" and drops the older "Users" section. False when the
+// file could not be written.
+bool SaveUsers(ProfileFile& profile, const std::vector<std::string>& names);
 
 }  // namespace tazlon
