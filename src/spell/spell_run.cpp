@@ -68,8 +68,10 @@ void SpellSkip(SpellDictionary& dict, std::string_view word) {
 }
 
 bool SpellAddToDictionary(SpellDictionary& dict, std::string_view text) {
-  if (text.empty()) return false;  // an emptied edit adds nothing
-  return dict.AddToDictionary(text.substr(0, 63));
+  // An emptied edit adds nothing; a word longer than a line of the word list
+  // holds is refused here rather than cut short by the update.
+  if (text.empty() || text.size() > kMaxDictionaryWord) return false;
+  return dict.AddToDictionary(text);
 }
 
 }  // namespace tazlon::spell

@@ -54,7 +54,8 @@ bool SpellChangeAccepted(SpellDictionary& dict, std::string_view text);
 // "&Skip": the word is accepted until the dictionary closes.
 void SpellSkip(SpellDictionary& dict, std::string_view word);
 // "&Add to Dic": the text goes into section [new] of the dictionary's .INI.
-// False for an empty text, or when the .INI cannot be written.
+// False for an empty text, a text longer than 30 characters (a word list
+// holds no longer word), or when the .INI cannot be written.
 bool SpellAddToDictionary(SpellDictionary& dict, std::string_view text);
 
 }  // namespace tazlon::spell

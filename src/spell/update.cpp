@@ -28,7 +28,8 @@ bool WriteLine(std::FILE* f, std::string_view s) {
 }  // namespace
 
 UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBox* waitBox,
-                               std::string_view baseName) {
+                               std::string_view baseName,
+                               const std::optional<std::string>& reopen) {
   UpdateOutcome out;
   const fs::path dir = dict.Dir();
   const std::string base(baseName);
@@ -39,20 +40,25 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
   const int n = ini.GetInt("new", "words", 0);
   if (n <= 0) return out;
 
-  // When the merge fails, the dictionary that was in use before comes back,
-  // which need not be the one being updated.
+  // Whatever happens, the dictionary in use comes back afterwards: the one the
+  // caller names, else the one open before (which need not be the one being
+  // updated).
   const std::string previous = dict.IsOpen() ? dict.BaseName() : std::string();
+  const std::string after = reopen.value_or(previous);
   dict.DictionaryClose();
   if (waitBox) waitBox->ShowWait(LoadStr(static_cast<int>(SpellText::kSortingNewWords)));
   auto fail = [&](UpdateResult r) {
     if (waitBox) waitBox->CloseWait();
-    if (r == UpdateResult::kFailed && !previous.empty()) dict.DictionaryOpen(previous);
+    if (!after.empty()) dict.DictionaryOpen(after);
     out.result = r;
     return out;
   };
 
-  // The added words in dictionary order; of words equal in that order only the
-  // one added first stays.
+  // The added words in dictionary order. Of words that differ only in capitals
+  // the one added first stays; words that differ in accents are words of
+  // their own. "&Add to Dic" takes no word longer than a line of the list
+  // holds; a longer one (written by hand) is left out rather than cut into a
+  // word nobody typed.
   std::vector<std::string> words;
   try {
     words.reserve(static_cast<std::size_t>(n));
@@ -61,7 +67,7 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
       const std::string key = std::to_string(i);
       for (const auto& [k, v] : section) {
         if (SameName(k, key)) {
-          words.push_back(v.substr(0, 31));
+          if (v.size() <= kMaxDictionaryWord) words.push_back(v);
           break;
         }
       }
@@ -74,9 +80,15 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
     return DictCompare(a, b) < 0;
   });
   std::vector<std::string> kept;
+  std::size_t run = 0;  // where the kept words equal to the last in dictionary order begin
   for (std::string& w : words) {
     if (w.empty()) continue;
-    if (!kept.empty() && DictCompare(w, kept.back()) <= 0) continue;
+    if (kept.empty() || DictCompare(w, kept.back()) != 0) {
+      run = kept.size();
+    } else if (std::any_of(kept.begin() + static_cast<std::ptrdiff_t>(run), kept.end(),
+                           [&](const std::string& k) { return CaseFoldCompare(w, k) == 0; })) {
+      continue;
+    }
     kept.push_back(std::move(w));
   }
 
@@ -110,28 +122,39 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
   bool ok = true;
   std::size_t next = 0;
   std::string line;
-  // Lines are copied whole: a cut line would lose the rest of its text.
-  while (ok && ReadLine(in.get(), line)) {
-    while (next < kept.size()) {
+  // Lines are copied whole: a cut line would lose the rest of its text. The
+  // lines equal to each other in dictionary order (accent variants) form a
+  // group; an added word equal to that order waits behind the whole group and
+  // is dropped when any line of it is the word but for capitals.
+  std::vector<std::string> group;
+  auto inGroup = [&](const std::string& v) {
+    return std::any_of(group.begin(), group.end(),
+                       [&](const std::string& g) { return CaseFoldCompare(v, g) == 0; });
+  };
+  // Writes (or drops) the waiting words that come before `limit` (all of them
+  // when there is none).
+  auto writeBefore = [&](const std::string* limit) {
+    for (; ok && next < kept.size(); ++next) {
       const std::string& v = kept[next];
-      const int c = DictCompare(v, line);
-      if (c > 0) break;
-      if (c == 0 && CaseFoldCompare(v, line) == 0) {
-        ++next;  // already in the list
-        continue;
-      }
+      if (limit && DictCompare(v, *limit) >= 0) break;
+      if (inGroup(v)) continue;  // already in the list
       prompter.pump();
-      ok = ok && WriteLine(outFile.get(), v);
+      ok = WriteLine(outFile.get(), v);
       ++out.wordsInserted;
+    }
+  };
+  while (ok && ReadLine(in.get(), line)) {
+    if (group.empty() || DictCompare(line, group.back()) != 0) {
+      writeBefore(&line);
+      group.clear();
+    }
+    group.push_back(line);
+    while (next < kept.size() && DictCompare(kept[next], line) == 0 && inGroup(kept[next])) {
       ++next;
     }
     ok = ok && WriteLine(outFile.get(), line);
   }
-  for (; ok && next < kept.size(); ++next) {
-    prompter.pump();
-    ok = WriteLine(outFile.get(), kept[next]);
-    ++out.wordsInserted;
-  }
+  writeBefore(nullptr);
   ok = ok && !std::ferror(in.get());
   in.reset();
   ok = ok && std::fflush(outFile.get()) == 0 && ::fsync(::fileno(outFile.get())) == 0;
@@ -154,7 +177,13 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
   // The index records the list's time in whole seconds; a list rewritten
   // within the same second must not keep its old index.
   fs::remove(idx, ec);
-  dict.DictionaryOpen(base);
+  // The updated list's index is rebuilt now, even when another dictionary is
+  // the one in use.
+  if (after != base) {
+    dict.DictionaryOpen(base);
+    dict.DictionaryClose();
+  }
+  if (!after.empty()) dict.DictionaryOpen(after);
   if (waitBox) waitBox->CloseWait();
   out.result = UpdateResult::kMerged;
   return out;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,8 @@ namespace tazlon::spell {
 
 enum class UpdateResult {
   kNothingToDo,  // no added words: nothing changed, the open dictionary stays
-  kMerged,       // B.DCT holds the words, [new] is gone, B is open in `dict`
-  kNoMemory,     // the sort memory was refused; no dictionary is open
+  kMerged,       // B.DCT holds the words, [new] is gone
+  kNoMemory,     // the sort memory was refused; nothing changed
   kFailed,       // B.DCT could not be read or the new list not written: every
                  // file is as it was (the message was shown) and the
                  // dictionary open before is open again
@@ -27,9 +28,13 @@ struct UpdateOutcome {
 };
 
 // Merges the added words of dictionary `baseName` (files in dict.Dir()) into
-// its word list. `waitBox` may be null.
+// its word list. `waitBox` may be null. Words equal by CaseFoldCompare count
+// once; accent variants are words of their own. Afterwards (whatever the
+// result) `reopen` is the dictionary open in `dict` (empty: none), or when not
+// given the one that was open before. dict.IsOpen() tells whether it opened.
 UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBox* waitBox,
-                               std::string_view baseName);
+                               std::string_view baseName,
+                               const std::optional<std::string>& reopen = std::nullopt);
 
 // The word lists of `dir` (files named *.dct in any case), as file names, sorted.
 std::vector<std::string> ListDictionaries(const std::filesystem::path& dir);

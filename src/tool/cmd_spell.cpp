@@ -124,7 +124,7 @@ int SpellUpdate(const std::vector<std::string>& args) {
   ConsolePrompter prompter = SpellPrompter();
   StderrWaitBox wait;
   SpellDictionary dict(prompter, dir, &wait);
-  const UpdateOutcome out = UpdateDictionary(dict, prompter, &wait, base);
+  const UpdateOutcome out = UpdateDictionary(dict, prompter, &wait, base, base);
   switch (out.result) {
     case UpdateResult::kNothingToDo:
       std::cout << base << ": no added words\n";

@@ -166,6 +166,9 @@ TEST_F(SpellRunTest, DialogButtons) {
   EXPECT_TRUE(SpellAddToDictionary(m_dict, "Tazlon"));
   EXPECT_TRUE(SpellAddToDictionary(m_dict, "Tazlon"));
   EXPECT_FALSE(SpellAddToDictionary(m_dict, "")) << "an emptied edit adds nothing";
+  // A word list holds words of up to 30 characters: a longer word is refused
+  // here, not cut short by the update.
+  EXPECT_FALSE(SpellAddToDictionary(m_dict, std::string(31, 'x')));
   EXPECT_TRUE(m_dict.CheckWord("Tazlon"));
   EXPECT_EQ(m_dict.AddedWordCount(), 2);
   EXPECT_EQ(ProfileFile(m_dir / "TEST.INI").ReadSection("new"),

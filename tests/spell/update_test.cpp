@@ -34,7 +34,7 @@ TEST(UpdateDictionary, MergesTheAddedWords) {
                  {"post s - - -"});
   AddWords(dir, "TEST",
            {"date", "Apple",  // differs from a word of the list in capitals only: dropped
-            "cafe",           // differs in accents: a word of its own, before the accented one
+            "cafe",           // differs in accents: a word of its own, after the accented one
             "aardvark", "zoo", "date",
             "Date",  // equal to an earlier added word in dictionary order: the first stays
             "john"});
@@ -48,7 +48,7 @@ TEST(UpdateDictionary, MergesTheAddedWords) {
   EXPECT_EQ(out.result, UpdateResult::kMerged);
   EXPECT_EQ(out.wordsInserted, 4u);
   EXPECT_EQ(ReadFileBytes(dir / "TEST.DCT"),
-            "aardvark\r\napple\r\nbanana\r\ncafe\r\ncaf\xE9\r\ncherry\r\ndate\r\nJohn\r\nzebra\r\n"
+            "aardvark\r\napple\r\nbanana\r\ncaf\xE9\r\ncafe\r\ncherry\r\ndate\r\nJohn\r\nzebra\r\n"
             "zoo\r\n");
   EXPECT_EQ(wait.texts, (std::vector<std::string>{"Sorting new words...",
                                                   "Inserting 6 words  into dictionary...",
@@ -76,6 +76,44 @@ TEST(UpdateDictionary, MergesTheAddedWords) {
   EXPECT_EQ(UpdateDictionary(dict, prompter, &wait, "TEST").result, UpdateResult::kNothingToDo);
   EXPECT_EQ(ReadFileBytes(dir / "TEST.DCT"), before);
   EXPECT_TRUE(dict.InLookup());
+}
+
+TEST(UpdateDictionary, AccentVariantsAreWordsOfTheirOwn) {
+  TempDir dir;
+  // "\xE0" (a grave) and "a" are equal in dictionary order; the list holds both.
+  MakeDictionary(dir, "TEST", {"\xE0", "a", "zebra"});
+  AddWords(dir, "TEST",
+           {"resume", "r\xE9sum\xE9",  // accent variants: both stay
+            "R\xE9sum\xE9",            // the same as the one before but for a capital
+            "A",                       // in the list already, behind its accent variant
+            std::string(31, 'x'),      // longer than a line holds: left out, not cut
+            "\xC0"});                  // the capital of the list's first word
+  ScriptedPrompter prompter;
+  SpellDictionary dict(prompter, dir.path());
+  const UpdateOutcome out = UpdateDictionary(dict, prompter, nullptr, "TEST", "TEST");
+  EXPECT_EQ(out.result, UpdateResult::kMerged);
+  EXPECT_EQ(out.wordsInserted, 2u);
+  EXPECT_EQ(ReadFileBytes(dir / "TEST.DCT"), "\xE0\r\na\r\nresume\r\nr\xE9sum\xE9\r\nzebra\r\n");
+  EXPECT_TRUE(prompter.boxes().empty()) << "no duplicated word when the index is rebuilt";
+}
+
+TEST(UpdateDictionary, TheDictionaryInUseIsOpenAfterwards) {
+  TempDir dir;
+  MakeDictionary(dir, "TEST", {"apple"});
+  MakeDictionary(dir, "OTHR", {"other"});
+  AddWords(dir, "TEST", {"kiwi"});
+  ScriptedPrompter prompter;
+  SpellDictionary dict(prompter, dir.path());
+  // The settings name OTHR; nothing is open (a switch failed, say).
+  EXPECT_EQ(UpdateDictionary(dict, prompter, nullptr, "TEST", "OTHR").result,
+            UpdateResult::kMerged);
+  ASSERT_TRUE(dict.IsOpen());
+  EXPECT_EQ(dict.BaseName(), "OTHR");
+  EXPECT_TRUE(fs::exists(dir / "TEST.IDX")) << "the updated list's index is made at once";
+  // Nothing to do leaves the dictionary in use as it is.
+  EXPECT_EQ(UpdateDictionary(dict, prompter, nullptr, "TEST", "OTHR").result,
+            UpdateResult::kNothingToDo);
+  EXPECT_EQ(dict.BaseName(), "OTHR");
 }
 
 TEST(UpdateDictionary, LongLinesAndOtherLineEndsAreCopiedWhole) {
