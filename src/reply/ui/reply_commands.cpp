@@ -32,12 +32,18 @@ ReplyCommands::ReplyCommands(CommandHost& host, PacketSession& session, ReplyFil
       m_store(store),
       m_outside(m_process, host.prompter()),
       m_composer(session, store, host.prompter(), *this, m_outside) {
-  m_plain = new PlainEditor(host.dialogParent());
+  m_plain = new EditorWindow(host.settings(), host.prompter(), host.dialogParent());
   m_plain->runHeader = [this](HeaderMode mode) {
     HeaderForm form = m_composer.MakeHeaderForm(mode);
     return RunHeader(form);
   };
   m_plain->onEnded = [this] { CheckEditor(); };
+  m_plain->openHelp = [this](int context) { m_host.OpenHelp(context); };
+  m_plain->replyCodePage = [this] { return m_session.board().replyCP; };
+  m_plain->recordAttachment = [this](const std::filesystem::path& file) {
+    AttachFile(file, m_session.workDir(), m_session.bbsId(), m_session.profile(),
+               m_host.prompter());
+  };
   m_composer.SetInternalEditor(m_plain);
   m_process.onFinished = [this] { CheckEditor(); };
   // The editor's end is watched once a second, as every outside program is.
@@ -96,7 +102,7 @@ void ReplyCommands::CheckEditor() {
 
 void ReplyCommands::EditorDone() {
   m_tick.stop();
-  m_composer.Finish();
+  if (m_composer.Finish() && m_plain) m_plain->ReplyStored();
   m_host.UpdateMenus();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/ui/command_registry.h"
+#include "editor/ui/editor_window.h"
 #include "reply/compose.h"
 #include "reply/ui/editor_window.h"
 
@@ -44,7 +45,7 @@ class ReplyCommands : public QObject, public ComposeView {
   std::function<int()> viewColumns;
 
   Composer& composer() { return m_composer; }
-  PlainEditor* plainEditor() const { return m_plain; }
+  EditorWindow* plainEditor() const { return m_plain; }
   ReplyListDialog* replyList() const;
   EditorProcess& editorProcess() { return m_process; }
 
@@ -78,7 +79,7 @@ class ReplyCommands : public QObject, public ComposeView {
   EditorProcess m_process;
   OutsideEditor m_outside;
   Composer m_composer;
-  QPointer<PlainEditor> m_plain;
+  QPointer<EditorWindow> m_plain;
   QPointer<ReplyListDialog> m_list;
   QTimer m_tick;
 };

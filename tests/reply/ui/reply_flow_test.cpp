@@ -99,7 +99,7 @@ std::string Text(const ReplyRead& r) {
 
 // Saves the plain editor after `edit` changed its text.
 void EditAndSave(ReplyFixture& fx, const std::function<QString(QString)>& edit) {
-  PlainEditor* ed = fx.replies->plainEditor();
+  auto* ed = fx.replies->plainEditor();
   QVERIFY(ed && ed->isVisible());
   ed->textEdit()->setPlainText(edit(ed->textEdit()->toPlainText()));
   ed->Save();
