@@ -302,6 +302,8 @@ void PacketSession::TakeOverReplies(WaitState waitWith) {
   if (m_board.noCompress) {
     std::error_code ec;
     fs::copy_file(rep, ReplyFilePath(), fs::copy_options::overwrite_existing, ec);
+    // The packet stays in the up directory; say why its replies are missing.
+    if (ec) m_prompter.ErrorBoxPath("Can't unpack file ", rep);
     return;
   }
   if (m_settings.inZip && m_hooks.unzip) {
@@ -503,8 +505,13 @@ int PacketSession::Close(bool thenOpen) {
       fs::remove(rep, ec);
     } else if (noCompress) {
       MakeDirectories(m_settings.dirUp);
-      fs::copy_file(ReplyFilePath(), rep, fs::copy_options::overwrite_existing, ec);
+      // The copy is made beside the old packet and takes its place whole, so
+      // a full disk never leaves half a packet where the last good one was.
+      const fs::path temp = rep.parent_path() / ("~" + rep.stem().string() + ".TMP");
+      fs::copy_file(ReplyFilePath(), temp, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::rename(temp, rep, ec);
       if (ec) {
+        fs::remove(temp, ec);
         m_prompter.ErrorBoxPath("Can't pack file ", rep);
         return packFailed();
       }

@@ -158,7 +158,8 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   // The replies: the store in the packet's life, composing, the list, Send
   // File; and DecodeFile.
   m_replyStore = std::make_unique<ReplyFile>(*m_prompter);
-  ConnectReplyStore(*m_session, *m_replyStore);
+  m_packProgress = std::make_unique<QtArchiveProgress>(ArchiveRun::kZip, this);
+  ConnectReplyStore(*m_session, *m_replyStore, m_packProgress.get());
   m_replyCommands = std::make_unique<ReplyCommands>(*this, *m_session, *m_replyStore);
   m_replyCommands->onShowReply = [this](int index) {
     const PacketTables& t = m_session->tables();

@@ -13,6 +13,7 @@
 #include "core/busy.h"
 #include "core/command_table.h"
 #include "core/settings.h"
+#include "core/ui/archive_progress.h"
 #include "core/ui/command_registry.h"
 #include "core/ui/qt_prompter.h"
 #include "packet/packet_session.h"
@@ -184,6 +185,7 @@ class MainWindow : public QMainWindow, public SessionView, public CommandHost {
   QTimer m_timer;
   std::unique_ptr<PacketCommands> m_packetCommands;
   std::unique_ptr<ViewCommands> m_viewCommands;
+  std::unique_ptr<QtArchiveProgress> m_packProgress;  // the reply packet being made
   std::unique_ptr<ReplyFile> m_replyStore;
   std::unique_ptr<ReplyCommands> m_replyCommands;
   std::unique_ptr<DecodeCommands> m_decodeCommands;
