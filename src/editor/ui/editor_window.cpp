@@ -443,7 +443,6 @@ void EditorWindow::AttachFile() {
   QTextCursor start(m_edit->document());
   m_edit->setTextCursor(start);
   if (!m_edit->InsertText(FromWindows(AttachLine(name, size)))) return;
-  m_edit->setTextCursor(start);
   // Recorded for the packet only when the reply is stored.
   m_attachFile = *file;
   m_attachName = name;
