@@ -4,7 +4,8 @@
 //   sharutils' uudecode on the same encoded file (the process start is part of
 //   its figure; BM_ProcessStart shows what that costs alone).
 //   TalkLine: compression and text coding of 1 MB of samples; both text
-//   codings each way; decoding a TalkLine of the largest size a message carries.
+//   codings each way; decoding a TalkLine of the largest size a message carries;
+//   a five-second take coded and decoded.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -162,6 +163,23 @@ void BM_DecodeTalkLine(benchmark::State& state, SoundCoding coding) {
 }
 BENCHMARK_CAPTURE(BM_DecodeTalkLine, Primary, SoundCoding::Primary)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecodeTalkLine, Alternate, SoundCoding::Alternate)
+    ->Unit(benchmark::kMicrosecond);
+
+// One take of the recorder, five seconds, coded for a reply and decoded as
+// the reader shows it.
+void BM_TalkLineTake(benchmark::State& state, SoundCoding coding) {
+  const auto take = std::span(VoiceMegabyte()).first(5 * 11025);
+  std::size_t chars = 0;
+  for (auto _ : state) {
+    const std::string text = EncodeTalkLine(take, coding);
+    chars = text.size();
+    benchmark::DoNotOptimize(DecodeTalkLine(text, coding).data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * take.size()));
+  state.counters["text_chars"] = static_cast<double>(chars);
+}
+BENCHMARK_CAPTURE(BM_TalkLineTake, Primary, SoundCoding::Primary)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TalkLineTake, Alternate, SoundCoding::Alternate)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_SoundText(benchmark::State& state, SoundCoding coding, bool decode) {

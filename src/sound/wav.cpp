@@ -121,6 +121,34 @@ bool WriteWav(std::ostream& out, std::span<const std::uint8_t> samples) {
   return static_cast<bool>(out);
 }
 
+bool WritePcm16Wav(std::ostream& out, std::span<const std::int16_t> samples, int rate,
+                   int channels) {
+  const auto size = static_cast<std::uint32_t>(samples.size() * 2);
+  std::string head;
+  head.append("RIFF");
+  AppendU32(head, 36 + size);
+  head.append("WAVEfmt ");
+  AppendU32(head, kFmtSize);
+  AppendU16(head, 1);  // PCM
+  AppendU16(head, static_cast<std::uint16_t>(channels));
+  AppendU32(head, static_cast<std::uint32_t>(rate));
+  AppendU32(head, static_cast<std::uint32_t>(rate * channels * 2));
+  AppendU16(head, static_cast<std::uint16_t>(channels * 2));
+  AppendU16(head, 16);
+  head.append("data");
+  AppendU32(head, size);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto v = static_cast<std::uint16_t>(samples[i]);
+    body[2 * i] = static_cast<char>(v & 0xFF);
+    body[2 * i + 1] = static_cast<char>(v >> 8);
+  }
+  out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  out.flush();
+  return static_cast<bool>(out);
+}
+
 std::size_t LoadWav(std::vector<std::uint8_t>& samples, const std::filesystem::path& path,
                     std::size_t maxBytes, Prompter& prompter) {
   samples.clear();

@@ -52,6 +52,11 @@ WavStatus ReadWav(std::istream& in, std::size_t maxBytes, std::vector<std::uint8
 // Writes `samples` as a WAV file. Returns false when the stream failed.
 bool WriteWav(std::ostream& out, std::span<const std::uint8_t> samples);
 
+// Writes 16-bit signed samples (interleaved when `channels` is 2) as a WAV
+// file: rendered music and speech, never stored in a message.
+bool WritePcm16Wav(std::ostream& out, std::span<const std::int16_t> samples, int rate,
+                   int channels);
+
 // Loads a WAV file into `samples` (replacing its content). On failure tells
 // the user ("Opening File:\n ", "Format must be 8 bit,11kHz,PCM,mono wave" or
 // "Reading File:\n") and returns 0 with `samples` empty.
