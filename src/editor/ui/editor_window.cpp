@@ -35,6 +35,7 @@
 #include "editor/ui/editor_edit.h"
 #include "encode/ui/choose_file.h"
 #include "reply/reply_header.h"
+#include "spell/ui/spell_editor.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,8 @@ EditorWindow::EditorWindow(Settings& settings, Prompter& prompter, QWidget* pare
   ApplyColours();
 
   connect(m_edit, &EditorEdit::columnsChanged, this, &EditorWindow::ShowColumns);
+  m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_edit, &QWidget::customContextMenuRequested, this, &EditorWindow::ShowContextMenu);
   connect(m_edit, &EditorEdit::textSettled, this, &EditorWindow::TextSettled);
   connect(m_edit, &EditorEdit::limitReached, this,
           [this] { m_prompter.ErrorBoxStr(kNotEnoughMemory, "Edit"); });
@@ -118,6 +121,7 @@ void EditorWindow::BuildMenus() {
     menus[m.id] = menu;
   }
   m_spellMenu = menus[edcmd::Menu::Spell];
+  connect(m_spellMenu, &QMenu::aboutToShow, this, &EditorWindow::FillDictionaries);
   for (const edcmd::CommandInfo& c : edcmd::Commands()) {
     QMenu* menu = menus[c.menu];
     if (c.separatorBefore) menu->addSeparator();
@@ -195,10 +199,11 @@ bool EditorWindow::CommandEnabled(int command) {
     case kMusicDel:
     case kMusicInsert:
       return false;
-    // Spelling waits for the checker's adapter.
     case kSpellAll:
+      return !m_spelling && spell::SpellService::Instance() != nullptr;
     case kSpellSelected:
-      return false;
+      return !m_spelling && spell::SpellService::Instance() != nullptr &&
+             m_edit->textCursor().hasSelection();
     default:
       return m_handlers.count(command) > 0;
   }
@@ -305,6 +310,9 @@ bool EditorWindow::Start(ReplyInProgress& reply, const std::string& text) {
   show();
   raise();
   activateWindow();
+  if (!m_underliner && spell::SpellService::Instance()) {
+    m_underliner = new spell::SpellHighlighter(m_edit->document(), spell::SpellService::Instance());
+  }
   m_edit->SetEditorText(text);
   m_initial = m_edit->LogicalText();
   m_editing = true;
@@ -474,9 +482,75 @@ void EditorWindow::ChooseColour(bool text) {
   ApplyColours();
 }
 
-void EditorWindow::SpellCheck(bool /*selectionOnly*/) {}
+void EditorWindow::SpellCheck(bool selectionOnly) {
+  spell::SpellService* service = spell::SpellService::Instance();
+  if (!service || m_spelling) return;
+  // The wrap holds still while the check walks the text, so the positions it
+  // keeps stay right; each change it makes is one undo step.
+  m_spelling = true;
+  m_edit->Settle();
+  m_edit->SetWrapHeld(true);
+  spell::SpellCheckEdit(m_edit, selectionOnly, service);
+  m_edit->SetWrapHeld(false);
+  m_spelling = false;
+  activateWindow();
+  m_edit->setFocus();
+  UpdateActions();
+}
 
-void EditorWindow::ChooseDictionary(int /*position*/) {}
+void EditorWindow::FillDictionaries() {
+  for (QAction* a : m_dictionaryActions) {
+    m_spellMenu->removeAction(a);
+    a->deleteLater();
+  }
+  m_dictionaryActions.clear();
+  spell::SpellService* service = spell::SpellService::Instance();
+  if (!service) return;
+  const auto& entries = service->Entries();
+  const int current = service->Current();
+  for (std::size_t i = 0; i < entries.size() && i < 5; ++i) {
+    if (i == 0) m_dictionaryActions.push_back(m_spellMenu->addSeparator());
+    auto* a = m_spellMenu->addAction(FromWindows(entries[i].second));
+    const int position = static_cast<int>(i) + 1;
+    a->setCheckable(true);
+    a->setChecked(position == current);
+    a->setEnabled(!m_spelling);
+    connect(a, &QAction::triggered, this, [this, position] { ChooseDictionary(position); });
+    m_dictionaryActions.push_back(a);
+  }
+}
+
+void EditorWindow::ChooseDictionary(int position) {
+  if (spell::SpellService* service = spell::SpellService::Instance()) {
+    service->ChooseDictionary(position);
+  }
+  FillDictionaries();
+}
+
+void EditorWindow::ShowContextMenu(const QPoint& at) {
+  QMenu menu(this);
+  if (m_underliner) {
+    const QTextCursor word = spell::SpellHighlighter::WordAt(m_edit->cursorForPosition(at));
+    const QString text = word.selectedText();
+    if (!text.isEmpty() && !m_underliner->IsAccepted(text)) {
+      for (const QString& s : m_underliner->Suggestions(text)) {
+        menu.addAction(s, this, [this, word, s] {
+          QTextCursor c = word;
+          c.insertText(s);
+          m_edit->Settle();
+        });
+      }
+      menu.addAction(QStringLiteral("Skip"), this, [this, text] { m_underliner->Skip(text); });
+      menu.addSeparator();
+    }
+  }
+  UpdateActions();
+  for (int c :
+       {edcmd::kUndo, edcmd::kRedo, edcmd::kCut, edcmd::kCopy, edcmd::kPaste, edcmd::kSelectAll}) {
+    menu.addAction(m_actions[c]);
+  }
+  menu.exec(m_edit->viewport()->mapToGlobal(at));
+}
 
 // --- Draft -------------------------------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/ui/editor_edit.h"
 #include "reply/compose.h"
@@ -34,6 +35,9 @@ class QMenu;
 class QAction;
 
 namespace tazlon {
+namespace spell {
+class SpellHighlighter;
+}
 
 class Prompter;
 struct Settings;
@@ -84,6 +88,8 @@ class EditorWindow : public QMainWindow, public ReplyEditor {
   void CancelEditing();
 
   EditorEdit* textEdit() const { return m_edit; }
+  // The underliner of misspelled words (null while no dictionary service exists).
+  spell::SpellHighlighter* underliner() const { return m_underliner; }
   QLabel* columnsLabel() const { return m_columns; }
 
  signals:
@@ -107,7 +113,9 @@ class EditorWindow : public QMainWindow, public ReplyEditor {
   void ChooseFont();
   void ChooseColour(bool text);
   void SpellCheck(bool selectionOnly);
+  void FillDictionaries();
   void ChooseDictionary(int position);
+  void ShowContextMenu(const QPoint& at);
   void End(EditResult::Outcome outcome);
   void DropDraft();
   void OfferDraft();
@@ -119,6 +127,9 @@ class EditorWindow : public QMainWindow, public ReplyEditor {
   EditorEdit* m_edit = nullptr;
   QLabel* m_columns = nullptr;
   QMenu* m_spellMenu = nullptr;
+  std::vector<QAction*> m_dictionaryActions;
+  spell::SpellHighlighter* m_underliner = nullptr;
+  bool m_spelling = false;
   std::map<int, QAction*> m_actions;
   std::map<int, std::function<void()>> m_handlers;
   ReplyInProgress* m_reply = nullptr;
