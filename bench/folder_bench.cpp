@@ -185,23 +185,22 @@ const PacketTables& Packet() {
 }
 
 void BM_ArchivePacket(benchmark::State& state) {
-  const PacketTables& tables = Packet();
+  PacketTables tables = Packet();
   QuietPrompter prompter;
   std::optional<test::TempDir> tmp;
   for (auto _ : state) {
     state.PauseTiming();
     tmp.reset();
     tmp.emplace();
-    const std::string path = FolderRecordPath((*tmp / "archive").string());
+    const fs::path dir = *tmp / "archive";
     state.ResumeTiming();
-    FolderRecord buffer;
-    FolderBase* h = OpenFolderForWrite(path, buffer, prompter);
+    auto h = FolderHandle::Open(dir, CreateMode::kAlways, prompter);
     if (!h) {
       state.SkipWithError("open failed");
       break;
     }
-    ArchiveRun run = ArchivePacket(h, tables, "BENCH", "archive", prompter);
-    if (BaseClose(h) != 0 || run.archived != 2048) state.SkipWithError("archiving failed");
+    ArchiveRun run = ArchivePacket(*h, tables, "BENCH", prompter);
+    if (!h->Close() || run.archived != 2048) state.SkipWithError("archiving failed");
   }
   state.SetItemsProcessed(state.iterations() * 2048);
   state.counters["MB"] = static_cast<double>(tables.data.size()) / 1e6;

@@ -159,6 +159,10 @@ void SetBlockWriteHook(BlockWriteHook hook) {
   g_writeHook = hook;
 }
 
+void BlockWriteHookPoint() {
+  if (g_writeHook) g_writeHook();
+}
+
 BlockFile* BlockOpen(const char* path, const char* mode, uint16_t headerSize, uint16_t blockSize,
                      uint16_t bufferCount) {
   if (!path || !mode || blockSize == 0) {

@@ -69,5 +69,8 @@ int BlockLock(BlockFile* h, int lockType);
 // test can stop a process in the middle of a change. Null (the default) is off.
 using BlockWriteHook = void (*)();
 void SetBlockWriteHook(BlockWriteHook hook);
+// Calls the hook: layers above that write files of their own (message texts,
+// a pack's rename) call it before each write too.
+void BlockWriteHookPoint();
 
 }  // namespace tazlon::folder

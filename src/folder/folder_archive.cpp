@@ -18,12 +18,6 @@ namespace tazlon::folder {
 namespace {
 
 constexpr int kTextWriting = 5;
-constexpr int kTextRebuildFailed = 36;
-constexpr int kTextCreating = 60;
-constexpr int kTextOpening = 61;
-constexpr int kTextLocking = 63;
-constexpr int kTextMessed = 64;
-constexpr int kTextCantInsert = 65;
 
 bool WriteAt(int fd, const void* data, std::size_t length, off_t offset) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -76,97 +70,74 @@ int FolderAppendOffset(FolderBase* h, int browseKey, uint32_t* offset) {
   return 0;
 }
 
-FolderBase* OpenFolderForWrite(const std::string& recordPath, FolderRecord& buffer,
-                               Prompter& prompter) {
-  const std::string name = std::filesystem::path(recordPath).parent_path().filename().string();
-  FolderBase* h =
-      BaseOpen(recordPath.c_str(), "r+", kFolderFieldCount, kFolderFields, buffer.bytes.data());
-  if (!h && EngineError == static_cast<int16_t>(Ec::kNoFile) &&
-      ::access(recordPath.c_str(), F_OK) != 0) {
-    if (BaseCreate(recordPath.c_str(), kFolderRecordSize, kFolderFieldCount, kFolderFields) != 0) {
-      prompter.ErrorBoxStr(kTextCreating, name);
-      return nullptr;
-    }
-    h = BaseOpen(recordPath.c_str(), "r+", kFolderFieldCount, kFolderFields, buffer.bytes.data());
-  }
-  if (!h) {
-    if (EngineError == static_cast<int16_t>(Ec::kBaseRebuild)) {
-      prompter.ErrorBoxStr(kTextRebuildFailed);
-    } else if (EngineError == static_cast<int16_t>(Ec::kBaseCorrupt)) {
-      // Nothing is added to a damaged folder: every change would spread it.
-      prompter.ErrorBoxStr(kTextMessed, name + "\n" + BaseDamage());
-    } else {
-      prompter.ErrorBoxStr(kTextOpening, name + " (" + std::to_string(EngineError) + ")");
-    }
-    return nullptr;
-  }
-  if (BaseLock(h, kWriteLock) != 0) {
-    prompter.ErrorBoxStr(kTextLocking, name + " (" + std::to_string(EngineError) + ")");
-    BaseClose(h);
-    return nullptr;
-  }
-  return h;
-}
-
-ArchiveRun ArchivePacket(FolderBase* h, const PacketTables& tables, std::string_view keyword,
-                         std::string_view folderName, Prompter& prompter) {
-  ArchiveRun run;
-  uint32_t offset = 0;
-  if (FolderAppendOffset(h, kFieldPtr, &offset) != 0) {
-    prompter.ErrorBoxStr(kTextWriting, std::string(folderName));
-    run.failed = tables.MessageCount();
-    return run;
-  }
+std::vector<int> PacketOrder(const PacketTables& tables) {
   std::vector<int> order;
   if (tables.DisplayCount() == tables.MessageCount()) {
     order.assign(tables.displayOrder.begin(), tables.displayOrder.end());
   } else {
     for (int i = 0; i < tables.MessageCount(); ++i) order.push_back(i);
   }
+  return order;
+}
+
+ArchiveRun ArchiveMessages(FolderHandle& h, PacketTables& tables, const std::vector<int>& order,
+                           std::string_view keyword, Prompter& prompter, int status) {
+  ArchiveRun run;
+  const int fd = BaseTextFile(h.base());
+  struct stat st {};
+  const off_t before = fstat(fd, &st) == 0 ? st.st_size : 0;
+  uint32_t offset = 0;
+  if (FolderAppendOffset(h.base(), kFieldPtr, &offset) != 0) {
+    prompter.ErrorBoxStr(kTextWriting, h.name());
+    run.failed = static_cast<int>(order.size());
+    return run;
+  }
+  const uint32_t start = offset;
   FolderRecord record;
+  std::string message;
   int done = 0;
-  for (int index : order) {
-    const MessageEntry& m = tables.messages[static_cast<std::size_t>(index)];
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const int index = order[n];
+    if (index < 0 || index >= tables.MessageCount()) {
+      ++run.failed;
+      continue;
+    }
+    MessageEntry& m = tables.messages[static_cast<std::size_t>(index)];
     const uint8_t* bytes = MessageTextPointer(tables, index);
     if (!bytes || m.size < kQwkBlockSize) {
       ++run.failed;
       continue;
     }
-    // One message is at most a text buffer: header and text together.
-    const uint32_t length = std::min<uint32_t>(m.size, kTextBufferSize);
-    if (length > static_cast<uint32_t>(INT32_MAX) - offset) {
-      // The .TZQ would outgrow what a record's ptr can hold.
-      prompter.ErrorBoxStr(kTextWriting, std::string(folderName));
-      run.failed = static_cast<int>(order.size()) - run.archived;
-      break;
-    }
+    message.assign(reinterpret_cast<const char*>(bytes), m.size);
     const QwkHeader header = QwkHeader::FromBytes(bytes);
     record = FolderRecord{};
     FillRecordFromHeader(record, header, AreaNameOf(tables, header.Conference()));
     record.setText(kFieldKeyword, keyword.substr(0, 12));
     record.setText(kFieldBbs, tables.facts.bbsId);
-    record.setStatus(static_cast<uint16_t>(m.flags | kArchivedFlag));
-    record.setLength(static_cast<uint16_t>(length));
-    record.setPtr(static_cast<int32_t>(offset));
-    if (!WriteAt(BaseTextFile(h), bytes, length, offset)) {
-      prompter.ErrorBoxStr(kTextWriting, std::string(folderName));
-      run.failed = static_cast<int>(order.size()) - run.archived;
+    record.setStatus(static_cast<uint16_t>(status >= 0 ? status : (m.flags | kArchivedFlag)));
+    const AppendResult r = AppendMessageAt(h, std::move(message), record, offset, prompter);
+    if (r == AppendResult::kWriteFailed) {
+      run.failed += static_cast<int>(order.size() - n);
       break;
     }
-    offset += length;
-    if (BaseInsert(h, record.bytes.data()) != 0) {
-      const int code = EngineError;
-      if (code == static_cast<int>(Ec::kBaseDuplicate)) {
-        prompter.ErrorBoxStr(kTextMessed, std::string(folderName));
-      }
-      prompter.ErrorBoxStr(kTextCantInsert, std::to_string(std::abs(code) + 1000));
-      ++run.failed;
-    } else {
+    if (r == AppendResult::kOk) {
+      m.flags |= kArchivedFlag;
       ++run.archived;
+    } else {
+      ++run.failed;
     }
     if (++done % 8 == 0) prompter.pump();
   }
+  if (run.archived == 0 && start == kLeadingBlockSize && before < static_cast<off_t>(start)) {
+    // Nothing went in: the folder is left as it was found.
+    if (ftruncate(fd, before) != 0) return run;
+  }
   return run;
+}
+
+ArchiveRun ArchivePacket(FolderHandle& h, PacketTables& tables, std::string_view keyword,
+                         Prompter& prompter) {
+  return ArchiveMessages(h, tables, PacketOrder(tables), keyword, prompter);
 }
 
 }  // namespace tazlon::folder

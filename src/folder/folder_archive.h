@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/prompter.h"
 #include "folder/folder_base.h"
+#include "folder/folder_ops.h"
 #include "folder/folder_record.h"
 #include "packet/packet_tables.h"
 #include "packet/qwk_header.h"
@@ -37,23 +39,26 @@ void FillRecordFromHeader(FolderRecord& record, const QwkHeader& header, std::st
 // -1 with EngineError (a system code) when the file cannot be written.
 int FolderAppendOffset(FolderBase* h, int browseKey, uint32_t* offset);
 
-// Opens the folder whose record file is `recordPath`, creating it when
-// missing, and write-locks it. Errors go to `prompter`; nullptr then. A
-// damaged folder is refused with "Message base messed:" and what is wrong.
-FolderBase* OpenFolderForWrite(const std::string& recordPath, FolderRecord& buffer,
-                               Prompter& prompter);
-
 struct ArchiveRun {
   int archived = 0;
   int failed = 0;
 };
 
-// Archives every message of `tables` (in the message list's order) into the
-// open, write-locked folder `h`: texts appended to the .TZQ, one record each
-// with `keyword` (first 12 characters), the packet's BBS identifier, status =
-// the message's flags with the archived flag set. A failed insert is shown
-// and the run goes on. `folderName` is the detail of the error boxes.
-ArchiveRun ArchivePacket(FolderBase* h, const PacketTables& tables, std::string_view keyword,
-                         std::string_view folderName, Prompter& prompter);
+// The messages of the packet in the message list's order.
+std::vector<int> PacketOrder(const PacketTables& tables);
+
+// Archives the messages `order` of `tables` into the open folder `h`: each
+// text appended to the .TZQ, then its record, with `keyword` (first 12
+// characters), the packet's BBS identifier and status = the message's flags
+// with the archived flag set (or `status` when it is not -1). Only then is
+// the message marked archived in `tables`. A failed insert is shown and the
+// run goes on; a failed write is shown and ends it. Messages over 44,018
+// bytes are cut to whole blocks. The pump runs after every eighth message.
+ArchiveRun ArchiveMessages(FolderHandle& h, PacketTables& tables, const std::vector<int>& order,
+                           std::string_view keyword, Prompter& prompter, int status = -1);
+
+// Every message of the packet, in the message list's order.
+ArchiveRun ArchivePacket(FolderHandle& h, PacketTables& tables, std::string_view keyword,
+                         Prompter& prompter);
 
 }  // namespace tazlon::folder

@@ -1,6 +1,11 @@
 // tazlon-tool folder list DIR [--key keyw|subj|from|to|date|bbs|ptr] [--json] [--cp N]
 // tazlon-tool folder check DIR
 // tazlon-tool folder add DIR PACKETDIR [--keyword WORD] [--cp N]
+// tazlon-tool folder export DIR FILE [--key K]
+// tazlon-tool folder pack DIR
+// tazlon-tool folder delold DIR YYMMDD
+// tazlon-tool folder import-rep DIR FILE [--keyword WORD] [--bbs ID]
+// tazlon-tool folder import-sav DIR FILE [--keyword WORD]
 //
 // DIR is a folder's directory; its record file is DIR/<name>.TAZ, where name
 // is the directory's own name. `list` prints the records in a key's order
@@ -12,8 +17,16 @@
 // the record list and every index against each other (exit 1 when it finds a
 // difference), `add` archives every message of an unpacked packet into the
 // folder (created when missing), reading the packet with code page N.
+// `export` appends the export text of every message (in key K's order) to
+// FILE; `pack` packs the folder; `delold` deletes the messages dated before
+// YYMMDD (no question: the caller asked for it); `import-rep` imports a
+// reply packet (ZIP), a bare reply file or a folder's .TZQ, `import-sav` an
+// OLX saved-message file, each into the folder (created when missing) and
+// ends with the summary. Exit 0 when everything went in, 1 otherwise.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,6 +37,8 @@
 #include "folder/folder_archive.h"
 #include "folder/folder_base.h"
 #include "folder/folder_check.h"
+#include "folder/folder_import.h"
+#include "folder/folder_ops.h"
 #include "folder/folder_record.h"
 #include "packet/packet_reader.h"
 #include "tool/command.h"
@@ -39,6 +54,11 @@ int Usage() {
                "[--json] [--cp N]\n"
                "       tazlon-tool folder check DIR\n"
                "       tazlon-tool folder add DIR PACKETDIR [--keyword WORD] [--cp N]\n"
+               "       tazlon-tool folder export DIR FILE [--key K]\n"
+               "       tazlon-tool folder pack DIR\n"
+               "       tazlon-tool folder delold DIR YYMMDD\n"
+               "       tazlon-tool folder import-rep DIR FILE [--keyword WORD] [--bbs ID]\n"
+               "       tazlon-tool folder import-sav DIR FILE [--keyword WORD]\n"
                "  N: 0 CP 860, 1 CP 850, 2 CP 437, 3 Macintosh, 4 Windows, 5 ASCII\n");
   return 2;
 }
@@ -195,16 +215,83 @@ int Add(const std::vector<std::string>& args) {
   options.workDir = plain[1];
   options.codePage = cp;
   if (!ReadPacket(tables, options, prompter)) return 1;
-  FolderRecord buffer;
-  FolderBase* h = OpenFolderForWrite(FolderRecordPath(plain[0]), buffer, prompter);
+  auto h = FolderHandle::Open(plain[0], CreateMode::kAlways, prompter);
   if (!h) return 1;
-  ArchiveRun run = ArchivePacket(h, tables, keyword, plain[0], prompter);
-  if (BaseClose(h) != 0) {
-    std::fprintf(stderr, "%s: closing failed (code %d)\n", plain[0].c_str(), EngineError);
-    return 1;
-  }
+  ArchiveRun run = ArchivePacket(*h, tables, keyword, prompter);
+  if (!h->Close()) return 1;
   std::printf("%d messages archived into %s\n", run.archived, plain[0].c_str());
   return run.failed == 0 ? 0 : 1;
+}
+
+// Splits `args` into plain words and --name value options (`names`).
+bool SplitArgs(const std::vector<std::string>& args, std::vector<std::string>& plain,
+               std::map<std::string, std::string>& options,
+               std::initializer_list<const char*> names) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i].rfind("--", 0) == 0) {
+      const std::string n = args[i].substr(2);
+      if (std::find(names.begin(), names.end(), n) == names.end() || i + 1 >= args.size())
+        return false;
+      options[n] = args[++i];
+    } else {
+      plain.push_back(args[i]);
+    }
+  }
+  return true;
+}
+
+int Export(const std::vector<std::string>& args) {
+  std::vector<std::string> plain;
+  std::map<std::string, std::string> opt;
+  if (!SplitArgs(args, plain, opt, {"key"}) || plain.size() != 2) return Usage();
+  const int key = opt.count("key") ? KeyNumber(opt["key"]) : kFieldPtr;
+  if (key < 0) return Usage();
+  ConsolePrompter prompter(ConsolePrompter::Form::kText);
+  auto h = FolderHandle::OpenRead(plain[0], prompter);
+  if (!h) return 1;
+  const int n = ExportFolder(*h, plain[1], key, prompter);
+  if (!h->Close() || n < 0) return 1;
+  std::printf("%d messages exported to %s\n", n, plain[1].c_str());
+  return 0;
+}
+
+int Pack(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  ConsolePrompter prompter(ConsolePrompter::Form::kText);
+  const PackResult r = PackFolder(args[0], prompter);
+  if (!r.ok) return 1;
+  std::printf("%s: %u messages kept, text file %llu -> %llu bytes\n", args[0].c_str(), r.kept,
+              static_cast<unsigned long long>(r.before), static_cast<unsigned long long>(r.after));
+  return 0;
+}
+
+int DelOld(const std::vector<std::string>& args) {
+  if (args.size() != 2 || FolderDateValue(args[1]) < 0 || args[1].size() != 6) return Usage();
+  ConsolePrompter prompter(ConsolePrompter::Form::kText);
+  auto h = FolderHandle::Open(args[0], CreateMode::kNever, prompter);
+  if (!h) return 1;
+  const std::vector<uint32_t> older = OlderRecords(*h, args[1]);
+  const int deleted = DeleteRecords(*h, older, prompter);
+  if (!h->Close()) return 1;
+  std::printf("%d messages deleted from %s\n", deleted, args[0].c_str());
+  return deleted == static_cast<int>(older.size()) ? 0 : 1;
+}
+
+int Import(const std::vector<std::string>& args, bool sav) {
+  std::vector<std::string> plain;
+  std::map<std::string, std::string> opt;
+  if (!SplitArgs(args, plain, opt, {"keyword", "bbs"}) || plain.size() != 2) return Usage();
+  ConsolePrompter prompter(ConsolePrompter::Form::kText);
+  ImportContext context;
+  context.keyword = Utf8ToWindows(opt["keyword"]);
+  context.bbsId = opt["bbs"];
+  auto h = FolderHandle::Open(plain[0], CreateMode::kAlways, prompter);
+  if (!h) return 1;
+  const ImportSummary s = sav ? ImportSav(*h, plain[1], context, prompter)
+                              : ImportReplies(*h, plain[1], context, prompter);
+  if (!h->Close()) return 1;
+  std::printf("%s\n", s.Text().c_str());
+  return s.failed || s.skipped > 0 ? 1 : 0;
 }
 
 int Folder(const std::vector<std::string>& args) {
@@ -213,11 +300,17 @@ int Folder(const std::vector<std::string>& args) {
   if (args[0] == "list") return List(rest);
   if (args[0] == "check") return Check(rest);
   if (args[0] == "add") return Add(rest);
+  if (args[0] == "export") return Export(rest);
+  if (args[0] == "pack") return Pack(rest);
+  if (args[0] == "delold") return DelOld(rest);
+  if (args[0] == "import-rep") return Import(rest, false);
+  if (args[0] == "import-sav") return Import(rest, true);
   return Usage();
 }
 
 const ToolCommand kFolder("folder",
-                          "folder list|check|add DIR ...  (folder message bases; "
+                          "folder list|check|add|export|pack|delold|import-rep|import-sav DIR ...  "
+                          "(folder message bases; "
                           "see 'folder' alone)",
                           Folder);
 

@@ -5,9 +5,9 @@
 #include <climits>
 #include <filesystem>
 
+#include "core/le.h"
 #include "folder/folder_archive.h"
 #include "folder/folder_check.h"
-#include "core/le.h"
 #include "packet/packet_reader.h"
 #include "support/qwk_builder.h"
 #include "support/scripted_prompter.h"
@@ -32,10 +32,10 @@ struct Archived {
     ASSERT_EQ(ReadPacket(tables, options, prompter), 1);
   }
   void Archive(std::string_view keyword) {
-    FolderRecord buffer;
-    FolderBase* h = OpenFolderForWrite(path, buffer, prompter);
-    ASSERT_NE(h, nullptr) << EngineError;
-    const ArchiveRun run = ArchivePacket(h, tables, keyword, "mail", prompter);
+    auto handle = FolderHandle::Open(fs::path(path).parent_path(), CreateMode::kAlways, prompter);
+    ASSERT_NE(handle, nullptr) << EngineError;
+    FolderBase* h = handle->base();
+    const ArchiveRun run = ArchivePacket(*handle, tables, keyword, prompter);
     EXPECT_EQ(run.archived, tables.MessageCount());
     EXPECT_EQ(run.failed, 0);
     records.clear();
@@ -47,7 +47,8 @@ struct Archived {
       records.push_back(r);
       ASSERT_EQ(BaseKeyNext(h, kFieldPtr), 0);
     }
-    ASSERT_EQ(BaseClose(h), 0);
+    ASSERT_TRUE(handle->Close());
+    EXPECT_EQ(OpenFolderCount(), 0);
     EXPECT_TRUE(CheckFolder(path).empty());
     for (const auto& e : prompter.errors()) ADD_FAILURE() << e;
   }
@@ -87,7 +88,9 @@ TEST(FolderArchive, RecordsAreFilledFromTheHeaders) {
   EXPECT_EQ(ra.length(), f.tables.messages[0].size);
   EXPECT_EQ(rb.ptr(), 128 + static_cast<int32_t>(ra.length()));
   EXPECT_EQ(rbig.ptr(), rb.ptr() + static_cast<int32_t>(rb.length()));
-  EXPECT_EQ(rbig.length(), kTextBufferSize);
+  // Cut at whole blocks (343), and its header says so: the text file reads
+  // on past it.
+  EXPECT_EQ(rbig.length(), 343u * 128u);
 
   EXPECT_EQ(ra.text(kFieldDate), "991231");
   EXPECT_EQ(rb.text(kFieldDate), "030102");
@@ -109,11 +112,15 @@ TEST(FolderArchive, RecordsAreFilledFromTheHeaders) {
   EXPECT_EQ(rb.status(), kArchivedFlag);
 
   // The .TZQ: leading block, then each message as the packet holds it, the
-  // oversized one cut at the buffer size.
+  // oversized one cut at whole blocks with its block count fixed.
   const std::string tzq = tazlon::test::ReadFileBytes(BaseTextPath(f.path));
   const std::string dat = tazlon::test::ReadFileBytes(f.tmp / "packet" / "MESSAGES.DAT");
   ASSERT_EQ(tzq.size(), 128u + ra.length() + rb.length() + rbig.length());
-  EXPECT_EQ(tzq.substr(128, tzq.size() - 128), dat.substr(128, tzq.size() - 128));
+  const std::size_t at = static_cast<std::size_t>(rbig.ptr());
+  EXPECT_EQ(tzq.substr(128, at - 128), dat.substr(128, at - 128));
+  EXPECT_EQ(tzq.substr(at + 116, 6), "343   ");
+  EXPECT_EQ(tzq.substr(at + 122), dat.substr(at + 122, tzq.size() - at - 122));
+  EXPECT_TRUE(f.tables.messages[2].flags & kArchivedFlag);
 }
 
 // A .TZQ that outlived its record file keeps its texts: new messages go
@@ -162,9 +169,11 @@ TEST(FolderArchive, TextFileNearTwoGigabytesStopsTheRun) {
   // A sparse .TZQ with room for one more message below 2^31.
   fs::resize_file(BaseTextPath(f.path), static_cast<uintmax_t>(INT32_MAX) - size - 10);
   FolderRecord buffer;
-  FolderBase* h = OpenFolderForWrite(f.path, buffer, f.prompter);
-  ASSERT_NE(h, nullptr);
-  const ArchiveRun run = ArchivePacket(h, f.tables, "", "mail", f.prompter);
+  const fs::path dir = fs::path(f.path).parent_path();
+  auto handle = FolderHandle::Open(dir, CreateMode::kNever, f.prompter);
+  ASSERT_NE(handle, nullptr);
+  FolderBase* h = handle->base();
+  const ArchiveRun run = ArchivePacket(*handle, f.tables, "", f.prompter);
   EXPECT_EQ(run.archived, 1);
   EXPECT_EQ(run.failed, 1);
   EXPECT_EQ(f.prompter.errors().size(), 1u);
@@ -172,15 +181,15 @@ TEST(FolderArchive, TextFileNearTwoGigabytesStopsTheRun) {
   ASSERT_EQ(BaseKeyLast(h, kFieldPtr), 0);
   ASSERT_EQ(BaseRead(h, buffer.bytes.data()), 0);
   EXPECT_EQ(buffer.ptr(), INT32_MAX - static_cast<int32_t>(size) - 10);
-  ASSERT_EQ(BaseClose(h), 0);
+  ASSERT_TRUE(handle->Close());
 
   // Past 2 GB nothing at all is archived.
   fs::resize_file(BaseTextPath(f.path), static_cast<uintmax_t>(INT32_MAX) + 1);
-  h = OpenFolderForWrite(f.path, buffer, f.prompter);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(ArchivePacket(h, f.tables, "", "mail", f.prompter).archived, 0);
-  EXPECT_EQ(BaseRecordCount(h), 3u);
-  ASSERT_EQ(BaseClose(h), 0);
+  handle = FolderHandle::Open(dir, CreateMode::kNever, f.prompter);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(ArchivePacket(*handle, f.tables, "", f.prompter).archived, 0);
+  EXPECT_EQ(BaseRecordCount(handle->base()), 3u);
+  ASSERT_TRUE(handle->Close());
 }
 
 }  // namespace
