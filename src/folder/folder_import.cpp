@@ -166,7 +166,9 @@ ImportSummary ImportMessageFile(FolderHandle& h, const fs::path& file, const Imp
     at += blocks * kQwkBlockSize;
     prompter.pump();
   }
-  if (at < size && at + kQwkBlockSize > size && size > kQwkBlockSize) {
+  if (size < kQwkBlockSize) {
+    s.why.push_back("the file holds " + std::to_string(size) + " bytes, less than one block");
+  } else if (at < size && size - at < kQwkBlockSize) {
     s.why.push_back(std::to_string(size - at) + " bytes after the last whole block left out");
   }
   ::close(fd);
@@ -260,8 +262,11 @@ SavMessage Build(const std::vector<std::string_view>& lines, std::size_t first, 
   header[0] = priv ? '+' : ' ';
   if (read) header[0] = priv ? '*' : '-';
   Put(header, qwk::kNumberOffset, qwk::kNumberWidth, Trim(AfterColon(line(3), 1)).substr(0, 7));
-  // " xx YY-MM-DD HH:MM": the date goes in as QWK writes it, MM-DD-YY.
-  const std::string_view when = AfterColon(line(7), 3);
+  // " CCYY-MM-DD HH:MM" (the century skipped); a line that holds the
+  // two-digit form is read too. The date goes in as QWK writes it, MM-DD-YY,
+  // whatever the system's own separator.
+  std::string_view when = AfterColon(line(7), 1);
+  if (when.size() >= 5 && Digits(when.substr(0, 4)) && when[4] == '-') when.remove_prefix(2);
   if (when.size() >= 8 && Digits(when.substr(0, 2)) && Digits(when.substr(3, 2)) &&
       Digits(when.substr(6, 2))) {
     const std::string date = std::string(when.substr(3, 2)) + "-" + std::string(when.substr(6, 2)) +
