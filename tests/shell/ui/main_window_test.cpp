@@ -4,7 +4,9 @@
 // Delete and Rename, the menu and toolbar rules, help, the single running
 // copy, dropped files; screenshots into the build tree.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -29,17 +31,19 @@
 #include <functional>
 #include <regex>
 
+#include "core/busy.h"
+#include "core/commands.h"
 #include "packet/bbs_profiles.h"
 #include "packet/ui/packet_dialogs.h"
 #include "packet/ui/select_dialogs.h"
-#include "core/commands.h"
+#include "reply/rep_packet.h"
+#include "reply/ui/header_dialog.h"
 #include "shell/ui/help_window.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/single_instance.h"
 #include "support/temp_dir.h"
 #include "view/ui/header_panel.h"
 #include "view/ui/message_view.h"
-#include "core/busy.h"
 
 using namespace tazlon;
 using tazlon::test::TempDir;
@@ -484,6 +488,71 @@ class MainWindowTest : public QObject {
     // The first board was written to the board list on its close.
     QVERIFY(!session().knownBoards().empty());
     CloseQuietly();
+  }
+
+  // The round trip of an offline reader: replies written in the reader leave
+  // as a reply packet in the up directory at the close, and come back at the
+  // next open of the same board's packet.
+  void repliesLeaveAsAReplyPacketAndComeBackAtTheNextOpen() {
+    const std::string missing = test::MissingPrograms({"unzip"});
+    QVERIFY2(missing.empty(), missing.c_str());
+    // The user's own editor: adds a line to the text it is given (last argument).
+    const fs::path editor = Root() / "my editor.sh";
+    {
+      std::ofstream script(editor);
+      script << "#!/bin/sh\nfor f; do :; done\nprintf 'Round trip line\\n' >> \"$f\"\n";
+    }
+    fs::permissions(editor, fs::perms::owner_all);
+    WriteIni("AskDel=1\nUseEditor=0\nEditor='" + editor.string() + "'\n");
+    NewWindow();
+    const std::string packet = Copy(kSample);
+    OpenPath(packet);
+    const std::string board = session().bbsId();
+
+    // A reply to the message shown, then a new private message in another area.
+    session().SetPosition(0, 0);
+    session().ShowCurrent();
+    QwkHeader answered;
+    std::string ignored;
+    FetchMessage(session().tables(), session().shownMessage(), answered, ignored);
+    OnNextModal([](QDialog* d) { qobject_cast<HeaderDialog*>(d)->okButton()->click(); });
+    Run(cmd::kReplyQuote);
+    QTRY_COMPARE(session().replyCount(), 1);
+    session().SetPosition(1, 0);
+    session().ShowCurrent();
+    OnNextModal([](QDialog* d) {
+      auto* h = qobject_cast<HeaderDialog*>(d);
+      h->toBox()->setCurrentText(QStringLiteral("NORA QUILL"));
+      h->subjectField()->setText(QStringLiteral("Support question"));
+      h->privateBox()->setChecked(true);
+      h->okButton()->click();
+    });
+    Run(cmd::kEnterMsg);
+    QTRY_COMPARE(session().replyCount(), 2);
+    const int otherConference = session().tables().areas.at(1).conference;
+
+    CloseQuietly();
+    const fs::path rep = Root() / "up" / (board + ".REP");
+    QVERIFY(fs::exists(rep));
+    QCOMPARE(test::RunCommand("unzip -tqq " + test::Quoted(rep)), 0);
+    const ReplyListing listing = ListRepFile(rep);
+    QVERIFY(listing.damage.empty());
+    QCOMPARE(listing.replies.size(), std::size_t{2});
+    const ListedReply& first = listing.replies[0];
+    QCOMPARE(first.to, answered.FieldTrimmed(qwk::kFromOffset, qwk::kNameWidth));
+    QCOMPARE(first.reference, answered.FieldTrimmed(qwk::kNumberOffset, qwk::kNumberWidth));
+    QVERIFY(!first.isPrivate);
+    const ListedReply& second = listing.replies[1];
+    QCOMPARE(second.to, std::string("NORA QUILL"));
+    QCOMPARE(second.subject, std::string("Support question"));
+    QVERIFY(second.isPrivate);
+    QCOMPARE(static_cast<int>(second.conference), otherConference);
+
+    // The next open of the board's packet takes the replies back.
+    OpenPath(Copy(kSample));
+    QCOMPARE(session().replyCount(), 2);
+    CloseQuietly();
+    QCOMPARE(ListRepFile(rep).replies.size(), std::size_t{2});
   }
 
   void closingTheWindowClosesThePacketFirst() {
