@@ -2,7 +2,10 @@
 #include "editor/ui/editor_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -13,6 +16,7 @@
 #include "core/ui/qt_text.h"
 #include "editor/editor_commands.h"
 #include "editor/editor_text.h"
+#include "spell/ui/spell_editor.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
@@ -364,6 +368,56 @@ class EditorWindowTest : public QObject {
     QCOMPARE(fx.Text(), QStringLiteral("Fresh"));
     QVERIFY(!fs::exists(fx.dir / "draft.txt"));
     QVERIFY(fs::exists(fx.dir / "draft.OLD"));
+  }
+
+  void spellCheckThroughWrappedText() {
+    Fixture fx;
+    fx.settings.rmargem = 20;
+    test::WriteFileBytes(fx.dir / "TEST.DCT",
+                         "a\r\nand\r\ncat\r\ndog\r\nhere\r\nis\r\nthe\r\nwith\r\nword\r\n");
+    fx.settings.spellDicts = {{"TEST", "Test"}};
+    fx.settings.spellLang = 1;
+    spell::SpellService service(fx.prompter, fx.settings, fx.dir.path());
+    QVERIFY(service.OpenCurrent());
+    fx.window = fx.MakeWindow();
+    const QString before = QStringLiteral("the cat is here with the dg and the wrd here is a cat");
+    fx.Start(ToWindows(before));
+    QTRY_COMPARE(fx.edit()->columns(), 20);
+    QVERIFY(fx.edit()->document()->firstBlock().text().contains(QChar::LineSeparator));
+    QVERIFY(fx.window->CommandEnabled(edcmd::kSpellAll));
+
+    // The dialog: "dg" becomes the longer "dog"; the next word is still
+    // selected exactly, though the wrap would have moved it.
+    std::vector<QString> selected;
+    const std::vector<QString> replies = {QStringLiteral("dog"), QStringLiteral("word")};
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+      QWidget* d = QApplication::activeModalWidget();
+      if (!d || d->objectName() != QStringLiteral("SPELL")) return;
+      selected.push_back(fx.edit()->textCursor().selectedText());
+      const std::size_t i = selected.size() - 1;
+      d->findChild<QLineEdit*>(QStringLiteral("1047"))
+          ->setText(replies.at(std::min(i, std::size_t{1})));
+      d->findChild<QPushButton*>(QStringLiteral("change"))->click();
+    });
+    poll.start();
+    fx.window->RunCommand(edcmd::kSpellAll);
+    poll.stop();
+    QCOMPARE(selected, (std::vector<QString>{QStringLiteral("dg"), QStringLiteral("wrd")}));
+    const QString after = QStringLiteral("the cat is here with the dog and the word here is a cat");
+    QCOMPARE(fx.Text(), after);
+    // Each change is one undo step.
+    fx.window->RunCommand(edcmd::kUndo);
+    QCOMPARE(fx.Text(), QStringLiteral("the cat is here with the dog and the wrd here is a cat"));
+    fx.window->RunCommand(edcmd::kUndo);
+    QCOMPARE(fx.Text(), before);
+    fx.window->RunCommand(edcmd::kRedo);
+    fx.window->RunCommand(edcmd::kRedo);
+    QCOMPARE(fx.Text(), after);
+    // Wrapped again once the check is over.
+    fx.window->RunCommand(edcmd::kSave);
+    QCOMPARE(fx.window->Result().text, WrapForStore(ToWindows(after), 20));
   }
 
   void talkAndMusicAreGrayed() {
