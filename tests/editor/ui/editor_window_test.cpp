@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -418,6 +420,37 @@ class EditorWindowTest : public QObject {
     // Wrapped again once the check is over.
     fx.window->RunCommand(edcmd::kSave);
     QCOMPARE(fx.window->Result().text, WrapForStore(ToWindows(after), 20));
+  }
+
+  void resizeRewrapsAndVariablePitchFits() {
+    Fixture fx;
+    fx.settings.rmargem = 40;
+    const std::string text = Paragraph(200, 2);
+    fx.Start(text);
+    QTRY_COMPARE(fx.window->columnsLabel()->text(), QStringLiteral("Col=40"));
+    fx.window->resize(fx.window->width() + 200, fx.window->height());
+    QTRY_VERIFY(fx.edit()->columns() > 40);
+    const int columns = fx.edit()->columns();
+    QCOMPARE(fx.window->columnsLabel()->text(), QStringLiteral("Col=%1").arg(columns));
+    fx.window->RunCommand(edcmd::kSave);
+    QCOMPARE(fx.window->Result().text, WrapForStore(text, columns));
+
+    // A variable-pitch font wraps by width: every shown line fits the field.
+    fx.settings.editFont = 0;
+    fx.settings.fontEdit = "DejaVu Sans";
+    fx.Start(text);
+    QTRY_VERIFY(fx.edit()->columns() > 0);
+    const QFontMetricsF fm(fx.edit()->font());
+    QVERIFY(!QFontInfo(fx.edit()->font()).fixedPitch());
+    const double room =
+        fx.edit()->viewport()->width() - 2 * fx.edit()->document()->documentMargin();
+    const QStringList lines =
+        fx.edit()->document()->firstBlock().text().split(QChar::LineSeparator);
+    QVERIFY(lines.size() > 5);
+    for (QString line : lines) {
+      while (line.endsWith(QLatin1Char(' '))) line.chop(1);
+      QVERIFY2(fm.horizontalAdvance(line) <= room, qPrintable(line));
+    }
   }
 
   void talkAndMusicAreGrayed() {
