@@ -101,10 +101,20 @@ void BuildSortKeys(PacketTables& tables, SortKeys& keys, int area,
     const std::uint8_t* h = MessageTextPointer(tables, m);
     if (!h) continue;
     MessageKeys& k = keys.keys[static_cast<std::size_t>(p)];
-    k.to = PacketToWindows(HeaderField(h, qwk::kToOffset, qwk::kNameWidth), tables.codePage);
-    k.from = PacketToWindows(HeaderField(h, qwk::kFromOffset, qwk::kNameWidth), tables.codePage);
-    k.subject =
-        PacketToWindows(HeaderField(h, qwk::kSubjectOffset, qwk::kNameWidth), tables.codePage);
+    // The long forms where the board sent them (the list shows them whole;
+    // sorting looks at their first 25 characters, as at the header's fields).
+    const MessageNames names = NamesOf(tables, m, QwkHeader::FromBytes(h));
+    auto shown = [&](const std::string& name) {
+      std::string text = NameToWindows(name, names.utf8, tables.codePage);
+      for (char& c : text) {
+        if (c == '\0') c = ' ';
+      }
+      if (text.size() < qwk::kNameWidth) text.resize(qwk::kNameWidth, ' ');
+      return text;
+    };
+    k.to = shown(names.to);
+    k.from = shown(names.from);
+    k.subject = shown(names.subject);
     k.number = HeaderField(h, qwk::kNumberOffset, qwk::kNumberWidth);
     k.built = true;
     if (selectedArea && personal && IsPersonal(tables, m)) personal(m);

@@ -25,7 +25,7 @@ enum class SortChoice { Unsorted = 0, Subject = 1, From = 2, To = 3 };
 
 // What the lists know of one message (indexed by DisplayOrder position).
 struct MessageKeys {
-  std::string subject;  // 25 characters, Windows character set
+  std::string subject;  // Windows character set, the whole name (at least 25 characters)
   std::string from;
   std::string to;
   std::string number;  // the header's 7 characters, zero bytes as spaces

@@ -8,8 +8,10 @@
 #include <system_error>
 
 #include "core/codepage.h"
+#include "core/limits.h"
 #include "core/no_case.h"
 #include "core/paths.h"
+#include "packet/board_extensions.h"
 
 namespace tazlon {
 namespace fs = std::filesystem;
@@ -33,6 +35,8 @@ constexpr int kPumpEvery = 64;
 // How far past the last message read the rest of MESSAGES.DAT is looked at to
 // tell padding from unread data.
 constexpr std::size_t kTailLook = 64 * 1024;
+// HEADERS.DAT and VOTING.DAT larger than this are not read.
+constexpr std::size_t kMaxExtensionFile = 64u * 1024 * 1024;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -156,12 +160,86 @@ bool IsPersonal(const PacketFacts& facts, const std::uint8_t* header) {
 }
 
 std::string ListText(const std::string& windowsName, unsigned count) {
-  std::string text = windowsName.substr(0, kAreaNameWidth);
-  text.resize(kAreaNameWidth, ' ');
+  // The whole name: the first 15 characters stay where they were, so the
+  // profile's keys and the short names read as before.
+  std::string text = windowsName;
+  if (text.size() < kAreaNameWidth) text.resize(kAreaNameWidth, ' ');
   char digits[16];
   std::snprintf(digits, sizeof digits, "\t%04u", count);
   text += digits;
   return text;
+}
+
+// A vote: status 'V' and nothing but blanks after the header.
+bool IsBallot(Bytes data, std::size_t p, std::uint64_t size) {
+  if (data[p + qwk::kStatusOffset] != 'V') return false;
+  const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(p + size, data.size()));
+  for (std::size_t i = p + kQwkBlockSize; i < end; ++i)
+    if (data[i] != ' ' && data[i] != 0 && data[i] != kPacketLineEnd) return false;
+  return true;
+}
+
+// True when a QWKE line's value `value` may stand for the header's field:
+// the board speaks QWKE, or the field is the value's beginning (a field cut
+// to 25 characters).
+bool LongFormOf(std::string_view field, const std::string& value, bool qwke) {
+  if (value.empty()) return false;
+  if (qwke) return true;
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\0')) field.remove_suffix(1);
+  return !field.empty() && value.size() >= field.size() &&
+         EqualNoCase(std::string_view(value).substr(0, field.size()), field);
+}
+
+MessageExtra ExtraFor(Bytes data, std::size_t p, std::size_t size,
+                      const std::vector<HeaderSection>& sections, std::vector<Poll>& polls,
+                      bool qwke) {
+  MessageExtra e;
+  const QwkHeader h = QwkHeader::FromBytes(data.data() + p);
+  if (const HeaderSection* s =
+          FindSection(sections, static_cast<std::uint32_t>(p + kQwkBlockSize))) {
+    e.utf8 = s->utf8;
+    e.subject = s->subject;
+    e.to = s->to;
+    e.from = s->from;
+    if (!s->pollAnswers.empty()) {
+      Poll poll;
+      poll.id = s->messageId;
+      poll.question =
+          s->subject.empty() ? h.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth) : s->subject;
+      poll.utf8 = s->utf8;
+      poll.answers = s->pollAnswers;
+      e.poll = static_cast<std::int32_t>(polls.size());
+      polls.push_back(std::move(poll));
+    } else if (!s->messageId.empty()) {
+      for (std::size_t i = 0; i < polls.size(); ++i) {
+        if (polls[i].id == s->messageId) {
+          e.poll = static_cast<std::int32_t>(i);
+          break;
+        }
+      }
+    }
+  }
+  if (size > kQwkBlockSize && e.poll < 0) {
+    const std::string_view text(reinterpret_cast<const char*>(data.data() + p + kQwkBlockSize),
+                                std::min(size - kQwkBlockSize, kTextBufferSize));
+    const char first = text.empty() ? '\0' : static_cast<char>(text[0] & ~0x20);
+    if (first == 'T' || first == 'F' || first == 'S') {
+      const QwkeLines lines = ParseQwkeLines(text, e.utf8);
+      // The lines count only when each one stands for its header field;
+      // otherwise they are the text's own words and stay in it.
+      auto fits = [&](std::string_view field, const std::string& value) {
+        return value.empty() || LongFormOf(field, value, qwke);
+      };
+      if (lines.length > 0 && fits(h.To(), lines.to) && fits(h.From(), lines.from) &&
+          fits(h.Subject(), lines.subject)) {
+        if (e.to.empty()) e.to = lines.to;
+        if (e.from.empty()) e.from = lines.from;
+        if (e.subject.empty()) e.subject = lines.subject;
+        e.skip = static_cast<std::uint32_t>(lines.length);
+      }
+    }
+  }
+  return e;
 }
 
 }  // namespace
@@ -235,6 +313,8 @@ ControlFile ParseControlFile(std::string_view bytes) {
       ControlFile::Conference conf;
       conf.number = static_cast<std::uint16_t>(ParseUnsigned(lines[n++]));
       conf.name = n < lines.size() ? Cut(lines[n], kAreaNameWidth) : std::string();
+      conf.longName = n < lines.size() ? Cut(lines[n], kLongAreaName) : std::string();
+      while (!conf.longName.empty() && conf.longName.back() == ' ') conf.longName.pop_back();
       ++n;
       c.conferences.push_back(std::move(conf));
     }
@@ -340,7 +420,8 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
     AreaEntry a;
     a.conference = conf.number;
     a.name = conf.name;
-    a.listText = PacketToWindows(conf.name, cp);  // completed after the scan
+    a.longName = conf.longName;
+    a.listText = PacketToWindows(conf.longName, cp);  // completed after the scan
     t.conferenceMask = static_cast<std::uint16_t>(t.conferenceMask | conf.number);
     t.areas.push_back(std::move(a));
   }
@@ -377,6 +458,19 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
   std::string scratch;
   if (!keywords.empty()) scratch.reserve(kTextBufferSize);
 
+  // What current boards add: long headers, polls, and whether the board
+  // speaks QWKE (then the lines at a text's start are its long forms).
+  std::vector<HeaderSection> sections;
+  {
+    std::string bytes;
+    if (ReadWhole(FindFileNoCase(dir, "HEADERS.DAT"), kMaxExtensionFile, bytes) == ReadResult::Ok)
+      sections = ParseHeadersDat(bytes);
+    bytes.clear();
+    if (ReadWhole(FindFileNoCase(dir, "VOTING.DAT"), kMaxExtensionFile, bytes) == ReadResult::Ok)
+      t.polls = ParseVotingDat(bytes);
+  }
+  const bool qwke = !FindFileNoCase(dir, "TOREADER.EXT").empty();
+
   // The scan.
   const std::size_t end = data.size();
   std::vector<std::uint16_t> areaCounts(t.areas.size(), 0);
@@ -404,6 +498,11 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
       continue;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(blocks) * kQwkBlockSize;
+    if (IsBallot(data, p, size)) {
+      ++t.ballots;
+      p += static_cast<std::size_t>(std::min<std::uint64_t>(size, end - p));
+      continue;
+    }
 
     const std::uint16_t conference = static_cast<std::uint16_t>(
         h[qwk::kConferenceOffset] | (h[qwk::kConferenceOffset + 1] << 8));
@@ -441,6 +540,7 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
         }
       }
       t.messages.push_back(m);
+      t.extras.push_back(ExtraFor(data, p, m.size, sections, t.polls, qwke));
       if (t.messages.size() % kPumpEvery == 0) prompter.pump();
     }
     p += static_cast<std::size_t>(std::min<std::uint64_t>(size, end - p));

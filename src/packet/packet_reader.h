@@ -43,12 +43,16 @@ int ReadPacket(PacketTables& tables, const ReadOptions& options, Prompter& promp
 
 // --- Pieces of ReadPacket, from bytes (for callers and tests) ---------------
 
+// Longest area name kept from a CONTROL.DAT line.
+inline constexpr std::size_t kLongAreaName = 128;
+
 // CONTROL.DAT as read: the facts, the conferences and the extra file names.
 struct ControlFile {
   PacketFacts facts;  // bbsName..userNameLength and packetDate/comparableDate
   struct Conference {
     std::uint16_t number = 0;
-    std::string name;  // at most 15 bytes, board code page
+    std::string name;      // at most 15 bytes, board code page
+    std::string longName;  // the whole line (at most kLongAreaName bytes)
   };
   std::vector<Conference> conferences;  // at most 2047
   bool tooManyConferences = false;      // more than 2047 were announced

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+
+#include "core/codepage.h"
+#include "core/cp1252.h"
 
 namespace tazlon {
 
@@ -31,6 +36,106 @@ std::string AreaNameOf(const PacketTables& t, std::uint16_t conference) {
   return kUnknownAreaName;
 }
 
+std::string AreaLongNameOf(const PacketTables& t, std::uint16_t conference) {
+  const int real = std::max(0, t.AreaCount() - 1);
+  for (int a = 0; a < real; ++a) {
+    const AreaEntry& e = t.areas[static_cast<std::size_t>(a)];
+    if (e.conference != conference) continue;
+    std::string name = PacketToWindows(e.longName.empty() ? e.name : e.longName, t.codePage);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+  }
+  return kUnknownAreaName;
+}
+
+const MessageExtra* ExtraOf(const PacketTables& t, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= t.extras.size()) return nullptr;
+  return &t.extras[static_cast<std::size_t>(index)];
+}
+
+MessageNames NamesOf(const PacketTables& t, int index, const QwkHeader& header) {
+  MessageNames n;
+  n.from = header.FieldTrimmed(qwk::kFromOffset, qwk::kNameWidth);
+  n.to = header.FieldTrimmed(qwk::kToOffset, qwk::kNameWidth);
+  n.subject = header.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth);
+  const MessageExtra* e = ExtraOf(t, index);
+  if (!e) return n;
+  n.utf8 = e->utf8;
+  // The header's 25 bytes of a UTF-8 message are UTF-8 too (perhaps cut in
+  // the middle of a letter): a long form, when given, replaces them.
+  if (!e->from.empty()) n.from = e->from;
+  if (!e->to.empty()) n.to = e->to;
+  if (!e->subject.empty()) n.subject = e->subject;
+  return n;
+}
+
+std::string NameToWindows(const std::string& name, bool utf8, int codePage) {
+  if (utf8 && IsUtf8(name)) return Utf8ToWindows(name);
+  return PacketToWindows(name, codePage);
+}
+
+std::string NameToUtf8(const std::string& name, bool utf8, int codePage) {
+  if (utf8 && IsUtf8(name)) return name;
+  if (utf8) {
+    // Cut in the middle of a letter: keep the whole letters.
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+      char32_t cp = 0;
+      const std::size_t n = DecodeUtf8(name, i, cp);
+      if (n == 0) break;
+      AppendUtf8(out, cp);
+      i += n;
+    }
+    return out;
+  }
+  return WindowsToUtf8(PacketToWindows(name, codePage));
+}
+
+namespace {
+
+// Unicode letter -> byte of a code page, for the bytes 0x80..0xFF.
+const std::map<char32_t, unsigned char>& ReverseGlyphs(int codePage) {
+  static std::mutex lock;
+  static std::map<int, std::map<char32_t, unsigned char>> maps;
+  std::lock_guard<std::mutex> guard(lock);
+  auto [it, fresh] = maps.try_emplace(codePage);
+  if (fresh) {
+    const auto& glyphs = GlyphMap(codePage);
+    for (int b = 0x80; b < 0x100; ++b)
+      it->second.emplace(glyphs[static_cast<std::size_t>(b)], static_cast<unsigned char>(b));
+  }
+  return it->second;
+}
+
+}  // namespace
+
+std::string TextToCodePage(std::string_view text, bool utf8, int codePage) {
+  if (!utf8) return std::string(text);
+  const auto& reverse = ReverseGlyphs(codePage);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out += b == '\n' ? static_cast<char>(kPacketLineEnd) : static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    std::size_t n = DecodeUtf8(text, i, cp);
+    if (n == 0) {
+      // A 0xE3 that starts no letter is the board's line end.
+      out += b == kPacketLineEnd ? static_cast<char>(kPacketLineEnd) : '?';
+      ++i;
+      continue;
+    }
+    const auto found = reverse.find(cp);
+    out += found != reverse.end() ? static_cast<char>(found->second) : '?';
+    i += n;
+  }
+  return out;
+}
+
 int MessageAt(const PacketTables& t, int area, int position) {
   if (area < 0 || area >= t.AreaCount() || position < 0) return -1;
   const AreaEntry& a = t.areas[area];
@@ -57,10 +162,27 @@ int FetchMessage(const PacketTables& t, int index, QwkHeader& header, std::strin
   const MessageEntry& m = t.messages[index];
   header = QwkHeader::FromBytes(p);
   std::size_t length = m.size > kQwkBlockSize ? m.size - kQwkBlockSize : 0;
+  std::size_t skip = 0;
+  if (const MessageExtra* e = ExtraOf(t, index)) {
+    if (e->poll >= 0 && static_cast<std::size_t>(e->poll) < t.polls.size()) {
+      const Poll& poll = t.polls[static_cast<std::size_t>(e->poll)];
+      text = TextToCodePage(PollText(poll), poll.utf8, t.codePage);
+      if (text.size() > kTextBufferSize) text.resize(kTextBufferSize);
+      return static_cast<int>(text.size());
+    }
+    skip = std::min<std::size_t>(e->skip, length);
+  }
+  length -= skip;
   // Only the copy is cut: the message itself stays whole in the packet data.
   length = std::min(length, kTextBufferSize);
-  text.assign(reinterpret_cast<const char*>(p + kQwkBlockSize), length);
-  return static_cast<int>(length);
+  text.assign(reinterpret_cast<const char*>(p + kQwkBlockSize + skip), length);
+  if (const MessageExtra* e = ExtraOf(t, index); e && e->utf8) {
+    // Shown, quoted and searched in the board's code page like every other
+    // text: its letters are the same, the ones it lacks become "?".
+    text = TextToCodePage(text, true, t.codePage);
+    if (text.size() > kTextBufferSize) text.resize(kTextBufferSize);
+  }
+  return static_cast<int>(text.size());
 }
 
 bool BitmapTest(const ReadBitmap& bitmap, int message) {

@@ -17,6 +17,7 @@
 
 #include "core/file_util.h"
 #include "core/limits.h"
+#include "packet/board_extensions.h"
 #include "packet/qwk_header.h"
 
 namespace tazlon {
@@ -37,9 +38,14 @@ inline constexpr std::uint8_t kMessageReplied = 0x02;
 struct AreaEntry {
   std::uint16_t conference = 0;  // none for the pseudo-area (0)
   std::uint16_t count = 0;       // messages of the area
-  // The name as CONTROL.DAT gives it (board code page, at most 15 bytes).
+  // The name as CONTROL.DAT gives it (board code page, at most 15 bytes): the
+  // key of the area in the board's profile.
   std::string name;
-  // Name in the Windows character set padded to 15, then "\t%04u" with the count.
+  // The whole name of CONTROL.DAT's line (board code page); current boards
+  // send names of 30 characters and more.
+  std::string longName;
+  // The whole name in the Windows character set, padded to 15, then "\t%04u"
+  // with the count.
   std::string listText;
   // The area's current sort order (positions in file order), filled by the
   // message list when the user sorts; empty means file order.
@@ -53,6 +59,16 @@ struct MessageEntry {
   std::uint16_t keywordOffset = 0;  // from the start of the header block; 0 = no keyword match
   std::uint16_t keywordLength = 0;
   std::uint8_t flags = 0;  // kMessageRead, kMessageReplied
+};
+
+// What a current board says of a message beyond its 128-byte header
+// (HEADERS.DAT, QWKE lines, VOTING.DAT). Names are UTF-8 when `utf8`, else in
+// the board's code page; empty means the header's own field.
+struct MessageExtra {
+  std::string subject, to, from;
+  bool utf8 = false;       // names and text are UTF-8
+  std::uint32_t skip = 0;  // bytes of QWKE lines at the start of the text
+  std::int32_t poll = -1;  // index into PacketTables::polls
 };
 
 using AreaTable = std::vector<AreaEntry>;         // at most kMaxAreas
@@ -101,6 +117,10 @@ struct PacketTables {
   ReadBitmap readBitmap{};
   ViewFiles viewFiles;
   std::vector<ViewMenuItem> viewMenu;  // items appended after "Newfiles"
+  // Parallel to `messages` (empty when the board sent nothing beyond QWK).
+  std::vector<MessageExtra> extras;
+  std::vector<Poll> polls;
+  int ballots = 0;  // vote messages left out of the areas
   // MESSAGES.DAT from block 1 on, mapped once and kept while the packet is
   // open: only the part its stored messages use (and never more than the
   // file's first 2048 messages reach).
@@ -127,6 +147,29 @@ struct PacketTables {
 int AreaIndexOf(const PacketTables& t, std::uint16_t conference);
 // The area's name (the first 14 characters of its list text), or "* unknow *".
 std::string AreaNameOf(const PacketTables& t, std::uint16_t conference);
+// The area's whole name in the Windows character set, or "* unknow *".
+std::string AreaLongNameOf(const PacketTables& t, std::uint16_t conference);
+
+// --- Long names -------------------------------------------------------------
+// The sender, addressee and subject of a message as the board meant them:
+// the long forms where the board sent them, else the header's fields without
+// their padding. UTF-8 when `utf8`, else the board's code page.
+struct MessageNames {
+  std::string from, to, subject;
+  bool utf8 = false;
+};
+MessageNames NamesOf(const PacketTables& t, int index, const QwkHeader& header);
+// The extra facts of message `index`, or null.
+const MessageExtra* ExtraOf(const PacketTables& t, int index);
+// A name of NamesOf in the Windows character set (letters it lacks become "?").
+std::string NameToWindows(const std::string& name, bool utf8, int codePage);
+// A name of NamesOf in UTF-8 (board code page letters through Windows set, as
+// the dialogs show them).
+std::string NameToUtf8(const std::string& name, bool utf8, int codePage);
+// A message text (UTF-8 when `utf8`) in the board's code page: every letter
+// the code page has becomes its byte, the others "?"; LF line ends become
+// 0xE3. Texts that are not UTF-8 come back unchanged.
+std::string TextToCodePage(std::string_view text, bool utf8, int codePage);
 
 // Message index at `position` of area `area`, through the area's sort order
 // when it has one. -1 when the position lies outside the area.
@@ -136,7 +179,10 @@ bool IsRead(const PacketTables& t, int area, int position);
 
 // Copies message `index`: its header into `header`, its text (size - 128
 // bytes, at most 44018) into `text`. Returns the text length, -1 for an index
-// out of range. (std::string keeps a zero byte behind the text.)
+// out of range. (std::string keeps a zero byte behind the text.) The QWKE
+// lines at the text's start are left out, and a poll gives its question and
+// answers as its text; a UTF-8 message (ExtraOf(...)->utf8) comes in the
+// board's code page (TextToCodePage). The raw bytes: MessageTextPointer.
 int FetchMessage(const PacketTables& t, int index, QwkHeader& header, std::string& text);
 // The message's header inside the held MESSAGES.DAT data, followed by its
 // `messages[index].size - 128` text bytes. Null for an index out of range.

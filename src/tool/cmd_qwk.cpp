@@ -2,6 +2,7 @@
 // the reader does and prints the board, its areas and its messages, in UTF-8.
 // Whatever the reader would show in a box (warnings, skipped messages, the
 // reason a packet cannot be opened) goes to stderr.
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -50,11 +51,43 @@ std::string Body(std::string_view text, int cp) {
   return out;
 }
 
+// A UTF-8 body: LF and a 0xE3 that starts no letter end lines, CR is
+// dropped, bytes that are not UTF-8 become U+FFFD.
+std::string Utf8Body(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b != '\r') out += b == 0 ? ' ' : static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = DecodeUtf8(text, i, cp);
+    if (n == 0) {
+      if (b == kPacketLineEnd) {
+        out += '\n';
+      } else {
+        AppendUtf8(out, 0xFFFD);
+      }
+      ++i;
+      continue;
+    }
+    AppendUtf8(out, cp);
+    i += n;
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+  return out;
+}
+
 struct MessageView {
   int index;
   unsigned conference;
   std::string number, status, date, time, from, to, subject, text;
   std::uint32_t bytes;
+  bool utf8 = false;
+  bool poll = false;
 };
 
 MessageView Describe(const PacketTables& t, int i, bool withText) {
@@ -72,18 +105,35 @@ MessageView Describe(const PacketTables& t, int i, bool withText) {
   v.status = WindowsToUtf8(label);
   v.date = Name(h.Date(), cp);
   v.time = Name(h.Time(), cp);
-  v.from = Name(h.From(), cp);
-  v.to = Name(h.To(), cp);
-  v.subject = Name(h.Subject(), cp);
+  // The long forms where the board sent them (HEADERS.DAT, QWKE lines).
+  const MessageNames names = NamesOf(t, i, h);
+  v.from = NameToUtf8(names.from, names.utf8, cp);
+  v.to = NameToUtf8(names.to, names.utf8, cp);
+  v.subject = NameToUtf8(names.subject, names.utf8, cp);
   v.bytes = t.messages[i].size;
+  const MessageExtra* extra = ExtraOf(t, i);
+  v.utf8 = names.utf8;
+  v.poll = extra && extra->poll >= 0;
   if (withText) {
-    // The whole text, not only what fits the reader's text buffer.
-    const std::uint8_t* p = MessageTextPointer(t, i);
-    v.text = Body(
-        std::string_view(reinterpret_cast<const char*>(p) + kQwkBlockSize, v.bytes - kQwkBlockSize),
-        cp);
+    if (v.poll) {
+      v.text = Body(text, cp);  // the question and the answers
+    } else {
+      // The whole text, not only what fits the reader's text buffer, less
+      // the QWKE lines.
+      const std::uint8_t* p = MessageTextPointer(t, i);
+      std::string_view body(reinterpret_cast<const char*>(p) + kQwkBlockSize,
+                            v.bytes - kQwkBlockSize);
+      body.remove_prefix(std::min<std::size_t>(extra ? extra->skip : 0, body.size()));
+      v.text = names.utf8 ? Utf8Body(body) : Body(body, cp);
+    }
   }
   return v;
+}
+
+// The area's whole name, as CONTROL.DAT gives it.
+std::string AreaName(const PacketTables& t, int a) {
+  const AreaEntry& e = t.areas[static_cast<std::size_t>(a)];
+  return Name(e.longName.empty() ? e.name : e.longName, t.codePage);
 }
 
 void PrintPlain(const PacketTables& t, bool withText) {
@@ -100,9 +150,10 @@ void PrintPlain(const PacketTables& t, bool withText) {
   std::printf("Areas:    %d\n", t.AreaCount() - 1);
   std::printf("Messages: %d\n", t.MessageCount());
   std::printf("Selected: %d\n", static_cast<int>(t.selected.size()));
+  if (t.ballots > 0) std::printf("Votes:    %d\n", t.ballots);
   std::printf("\n");
   for (int a = 0; a + 1 < t.AreaCount(); ++a) {
-    std::printf("area\t%u\t%s\t%u\n", t.areas[a].conference, Name(t.areas[a].name, cp).c_str(),
+    std::printf("area\t%u\t%s\t%u\n", t.areas[a].conference, AreaName(t, a).c_str(),
                 t.areas[a].count);
   }
   std::printf("\n");
@@ -123,11 +174,11 @@ void PrintJson(const PacketTables& t, bool withText) {
                 {"phone", Name(f.phone, cp)},     {"sysop", Name(f.sysop, cp)},
                 {"bbsid", Name(f.bbsId, cp)},     {"user", Name(f.userName, cp)},
                 {"date", Name(f.packetDate, cp)}, {"door", Name(f.doorName, cp)},
-                {"selected", t.selected.size()}};
+                {"selected", t.selected.size()},  {"votes", t.ballots}};
   Json areas = Json::array();
   for (int a = 0; a + 1 < t.AreaCount(); ++a) {
     areas.push_back({{"conference", t.areas[a].conference},
-                     {"name", Name(t.areas[a].name, cp)},
+                     {"name", AreaName(t, a)},
                      {"count", t.areas[a].count}});
   }
   Json messages = Json::array();
@@ -138,6 +189,8 @@ void PrintJson(const PacketTables& t, bool withText) {
               {"date", v.date},       {"time", v.time},
               {"from", v.from},       {"to", v.to},
               {"subject", v.subject}, {"bytes", v.bytes}};
+    if (v.utf8) m["utf8"] = true;
+    if (v.poll) m["poll"] = true;
     if (withText) m["text"] = std::move(v.text);
     messages.push_back(std::move(m));
   }

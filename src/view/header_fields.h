@@ -24,11 +24,14 @@ inline constexpr std::uint8_t kFlagReplied = 0x02;
 inline constexpr std::uint8_t kFlagArchived = 0x04;
 
 struct HeaderFields {
-  std::string area;      // area name, or the folder's source text for an archived message
-  std::string number;    // number field
-  std::string from;      // Windows set
-  std::string to;        // Windows set
-  std::string subject;   // Windows set
+  std::string area;     // area name, or the folder's source text for an archived message
+  std::string number;   // number field
+  std::string from;     // Windows set
+  std::string to;       // Windows set
+  std::string subject;  // Windows set
+  // The same three in UTF-8, whole (the long forms a current board sends, and
+  // the letters of a UTF-8 message that the Windows set lacks); empty: none.
+  std::string fromUtf8, toUtf8, subjectUtf8;
   std::string dateTime;  // date in the user's order, a space, hh:mm
   std::string lines;     // "%i   "
   std::string status;    // 10 characters, marks included

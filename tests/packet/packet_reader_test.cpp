@@ -359,18 +359,20 @@ TEST_F(ReadPacketTest, CountPastTheEnd) {
 }
 
 TEST_F(ReadPacketTest, HeaderOnlyMessages) {
-  // Votes and polls are header-only (one block), the last one too.
+  // Votes and polls are header-only (one block), the last one too. A vote
+  // (status 'V') is counted, not stored: it would show as an empty message.
   QwkPacketSpec p;
   p.messages = {Msg("text"), Msg("vote", 0, "ALL", ""), Msg("poll", 0, "ALL", "")};
   p.messages[1].status = 'V';
   ASSERT_EQ(Read(p), 1);
-  EXPECT_EQ(tables.MessageCount(), 3);
-  EXPECT_EQ(tables.messages[2].size, 128u);
+  EXPECT_EQ(tables.MessageCount(), 2);
+  EXPECT_EQ(tables.ballots, 1);
+  EXPECT_EQ(tables.messages[1].size, 128u);
   EXPECT_TRUE(prompter.boxes().empty());
   // Padding after the last message is not a message, and no damage either.
   p.messagesDat = p.MessagesDat() + std::string(300, '\0');
   ASSERT_EQ(Read(p), 1);
-  EXPECT_EQ(tables.MessageCount(), 3);
+  EXPECT_EQ(tables.MessageCount(), 2);
   EXPECT_TRUE(prompter.boxes().empty());
 }
 

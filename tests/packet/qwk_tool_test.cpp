@@ -82,6 +82,49 @@ TEST_F(QwkTool, JsonForScripts) {
   EXPECT_EQ(Jq(".messages[0] | has(\"text\")"), "false");
 }
 
+TEST_F(QwkTool, JsonOfACurrentBoard) {
+  const std::string missing = test::MissingPrograms({"jq"});
+  ASSERT_TRUE(missing.empty()) << missing;
+  const std::string subject = "Sixty characters of subject, as a current board sends them..";
+  test::QwkPacketSpec p;
+  p.conferences = {{1001, "Local [ES] Noticias del Sysop"},
+                   {2001, "DOVE-Net Synchronet Discussion"}};
+  test::QwkMessageSpec a;
+  a.conference = 1001;
+  a.subject = subject.substr(0, 25);
+  a.headers = {{"Subject", subject},
+               {"To", "Somebody With A Long Name Here"},
+               {"Sender", "Sender With A Long Name As Well"}};
+  test::QwkMessageSpec b;
+  b.conference = 2001;
+  b.text =
+      "From: Sender Who Writes QWKE Lines\xE3\xE3"
+      "Body\xE3";
+  test::QwkMessageSpec c;
+  c.conference = 2001;
+  c.subject = "Voil\xC3\xA0";
+  c.text = "\xE2\x80\x9CQuoted\xE2\x80\x9D \xE3\x81\x8B\nnext\n";
+  c.headers = {{"Utf8", "true"}};
+  test::QwkMessageSpec vote;
+  vote.conference = 2001;
+  vote.status = 'V';
+  vote.text = "";
+  p.messages = {a, b, c, vote};
+  p.files["TOREADER.EXT"] = "ALIAS\r\n";
+  p.WriteTo(packet);
+  ASSERT_EQ(Run("'" + packet.string() + "' --json --text"), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Jq(".areas | map(.name) | join(\",\")"),
+            "Local [ES] Noticias del Sysop,DOVE-Net Synchronet Discussion");
+  EXPECT_EQ(Jq(".messages[0] | \"\\(.subject)|\\(.to)|\\(.from)\""),
+            subject + "|Somebody With A Long Name Here|Sender With A Long Name As Well");
+  EXPECT_EQ(Jq(".messages[1] | \"\\(.from)|\\(.text)\""), "Sender Who Writes QWKE Lines|Body");
+  EXPECT_EQ(Jq(".messages[2] | \"\\(.utf8)|\\(.subject)|\\(.text)\""),
+            "true|Voil\xC3\xA0|\xE2\x80\x9CQuoted\xE2\x80\x9D \xE3\x81\x8B\nnext");
+  EXPECT_EQ(Jq(".messages | length"), "3");
+  EXPECT_EQ(Jq(".board.votes"), "1");
+}
+
 TEST_F(QwkTool, ProblemsGoToStderr) {
   ASSERT_NE(Run("'" + packet.string() + "'"), 0);
   EXPECT_EQ(err, "Reading control file " + (packet / "CONTROL.DAT").string() + "\n");

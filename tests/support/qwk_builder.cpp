@@ -1,5 +1,7 @@
 #include "support/qwk_builder.h"
 
+#include <cstdio>
+
 #include "support/temp_dir.h"
 
 namespace tazlon::test {
@@ -69,9 +71,27 @@ std::string QwkPacketSpec::MessagesDat() const {
   return s;
 }
 
+std::string QwkPacketSpec::HeadersDat() const {
+  std::string s;
+  std::size_t offset = kQwkBlockSize;
+  for (const auto& m : messages) {
+    if (!m.headers.empty()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "[%zx]\r\n", offset);
+      s += name;
+      for (const auto& [key, value] : m.headers) s += key + ": " + value + "\r\n";
+      s += "\r\n";
+    }
+    offset += MessageBytes(m).size();
+  }
+  return s;
+}
+
 void QwkPacketSpec::WriteTo(const std::filesystem::path& dir) const {
   WriteFileBytes(dir / "CONTROL.DAT", ControlDat());
   WriteFileBytes(dir / "MESSAGES.DAT", MessagesDat());
+  if (const std::string headers = HeadersDat(); !headers.empty() && !files.contains("HEADERS.DAT"))
+    WriteFileBytes(dir / "HEADERS.DAT", headers);
   if (doorId) WriteFileBytes(dir / "DOOR.ID", *doorId);
   for (const auto& [name, bytes] : files) WriteFileBytes(dir / name, bytes);
 }

@@ -35,6 +35,8 @@ struct QwkMessageSpec {
   // The block-count field as written; default: the true count, right-aligned.
   std::optional<std::string> blocksField;
   unsigned char activeFlag = qwk::kActive;
+  // Its HEADERS.DAT section ("key", "value" lines); none when empty.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // The header of `m` for a message of `blocks` blocks (blocksField wins when set).
@@ -64,6 +66,10 @@ struct QwkPacketSpec {
 
   std::string ControlDat() const;
   std::string MessagesDat() const;
+  // The sections of the messages that have `headers`, each named by the
+  // offset of its header in MESSAGES.DAT in hexadecimal, "key: value" lines;
+  // written as HEADERS.DAT when not empty (and no "HEADERS.DAT" in `files`).
+  std::string HeadersDat() const;
   // Writes the packet's files into `dir` (which must exist).
   void WriteTo(const std::filesystem::path& dir) const;
 };

@@ -191,8 +191,9 @@ void SelectMessageDialog::Fill() {
   if (area < 0 || area >= t.AreaCount()) return;
   m_filling = true;
   const SortChoice choice = m_session.sortChoice();
-  setWindowTitle(
-      FromWindows(t.areas[static_cast<std::size_t>(area)].listText.substr(0, 15)).trimmed());
+  setWindowTitle(FromWindows(t.areas[static_cast<std::size_t>(area)].listText)
+                     .section(QLatin1Char('\t'), 0, 0)
+                     .trimmed());
   m_column->setText(QString::fromLatin1(ListColumnTitle(choice)));
   m_list->clear();
   const int count = t.areas[static_cast<std::size_t>(area)].count;

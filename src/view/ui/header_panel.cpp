@@ -1,5 +1,6 @@
 #include "view/ui/header_panel.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -70,18 +71,25 @@ void HeaderPanel::paintEvent(QPaintEvent*) {
   }
   if (!m_hasFields) return;
   const HeaderFields& f = m_fields;
-  const std::string area =
-      f.area.substr(0, f.archived ? kHeaderArchiveSourceWidth : kHeaderAreaWidth);
+  // The area shows its whole name and From, To and Subject their long forms
+  // where the board sent them; what does not fit ends in "…".
   const std::string number = f.number.substr(0, f.archived ? 7 : 21);
-  const std::string left[4] = {area, f.from.substr(0, kHeaderNameWidth),
-                               f.to.substr(0, kHeaderNameWidth),
-                               f.subject.substr(0, kHeaderNameWidth)};
+  auto name = [](const std::string& utf8, const std::string& windows) {
+    return utf8.empty() ? FromWindows(windows.substr(0, kHeaderNameWidth))
+                        : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  };
+  const QString left[4] = {
+      FromWindows(f.archived ? f.area.substr(0, kHeaderArchiveSourceWidth) : f.area),
+      name(f.fromUtf8, f.from), name(f.toUtf8, f.to), name(f.subjectUtf8, f.subject)};
   const std::string right[4] = {number, f.dateTime.substr(0, 14), f.lines.substr(0, 7),
                                 f.status.substr(0, kStatusWidth)};
+  const QFontMetrics metrics(font());
   for (int row = 0; row < 4; ++row) {
     p.setPen(m_text);
-    p.drawText(rowRect(26 * u, 162 * u, row), Qt::AlignLeft | Qt::AlignVCenter,
-               FromWindows(left[row]));
+    const QRectF r = rowRect(26 * u, 162 * u, row);
+    p.drawText(
+        r, Qt::AlignLeft | Qt::AlignVCenter,
+        metrics.elidedText(left[row].trimmed(), Qt::ElideRight, static_cast<int>(r.width())));
     p.setPen(row == 3 && f.privateMessage ? statusColor() : m_text);
     p.drawText(rowRect(202 * u, 298 * u, row), Qt::AlignLeft | Qt::AlignVCenter,
                FromWindows(right[row]));

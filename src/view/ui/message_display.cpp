@@ -12,6 +12,19 @@
 
 namespace tazlon {
 
+namespace {
+
+// The area's whole name, padded to the 14 characters a short one had; "* unknow *"
+// as it is.
+std::string ShownAreaName(const PacketTables& t, std::uint16_t conference) {
+  std::string name = AreaLongNameOf(t, conference);
+  if (name != kUnknownAreaName && name.size() < kHeaderAreaWidth)
+    name.resize(kHeaderAreaWidth, ' ');
+  return name;
+}
+
+}  // namespace
+
 HeaderFields DecodeHeader(const QwkHeader& h, std::uint8_t flags, const DisplayOptions& opt) {
   HeaderFields f;
   f.subject = PacketToWindows(h.Subject(), opt.packetCodePage);
@@ -46,7 +59,24 @@ bool MessageDisplay::ShowMessage(PacketTables& t, int area, int position,
   const std::uint16_t conference = header.Conference() & t.conferenceMask;
   m_header = header;
   m_fields = DecodeHeader(header, flags, opt);
-  m_fields.area = AreaNameOf(t, conference);
+  // The long forms of a current board, and the area's whole name.
+  const MessageNames names = NamesOf(t, index, header);
+  // Padded to the header's 25 characters as before; longer ones whole.
+  auto windows = [&](const std::string& name) {
+    std::string s = NameToWindows(name, names.utf8, opt.packetCodePage);
+    for (char& c : s) {
+      if (c == '\0') c = ' ';
+    }
+    if (s.size() < kHeaderNameWidth) s.resize(kHeaderNameWidth, ' ');
+    return s;
+  };
+  m_fields.from = windows(names.from);
+  m_fields.to = windows(names.to);
+  m_fields.subject = windows(names.subject);
+  m_fields.fromUtf8 = NameToUtf8(names.from, names.utf8, opt.packetCodePage);
+  m_fields.toUtf8 = NameToUtf8(names.to, names.utf8, opt.packetCodePage);
+  m_fields.subjectUtf8 = NameToUtf8(names.subject, names.utf8, opt.packetCodePage);
+  m_fields.area = ShownAreaName(t, conference);
   if (direct) {
     m_fields.number = std::string(kBlankNumberField);
   } else {
@@ -55,7 +85,13 @@ bool MessageDisplay::ShowMessage(PacketTables& t, int area, int position,
   entry.flags = static_cast<std::uint8_t>(flags | kMessageRead);
   m_messageIndex = index;
 
-  const long highlight = entry.keywordOffset ? static_cast<long>(entry.keywordOffset) - 128 : -1;
+  // The keyword match was found in the message as the packet holds it: QWKE
+  // lines left out of the text move it.
+  const MessageExtra* extra = ExtraOf(t, index);
+  const long skipped = extra ? static_cast<long>(extra->skip) : 0;
+  long highlight =
+      entry.keywordOffset ? static_cast<long>(entry.keywordOffset) - 128 - skipped : -1;
+  if (highlight < 0 || (extra && extra->poll >= 0)) highlight = -1;
   m_view.showText(std::move(text), highlight, entry.keywordLength);
   Finish();
 
@@ -100,7 +136,7 @@ int MessageDisplay::ShowReply(const std::filesystem::path& replyFile, std::uint3
         break;
       }
     }
-    m_fields.area = AreaNameOf(*tables, header.Conference());
+    m_fields.area = ShownAreaName(*tables, header.Conference());
   }
   m_messageIndex = -1;
   m_view.showText(std::move(text));

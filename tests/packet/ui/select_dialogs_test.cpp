@@ -58,8 +58,10 @@ class SelectDialogsTest : public QObject {
     QCOMPARE(Column(d.list(), 1).join(QLatin1Char(',')),
              QStringLiteral("0004,0003,0002,0003,0001,0001,0002"));
     QCOMPARE(d.list()->currentItem()->text(0).trimmed(), QStringLiteral("Selected Msgs"));
-    // Both halves of the look-alike names are listed, as the packet cuts them.
-    QCOMPARE(d.list()->topLevelItem(4)->text(0), d.list()->topLevelItem(5)->text(0));
+    // Names alike in their first 15 characters are listed whole, told apart.
+    QCOMPARE(d.list()->topLevelItem(4)->text(0).left(15),
+             d.list()->topLevelItem(5)->text(0).left(15));
+    QVERIFY(d.list()->topLevelItem(4)->text(0) != d.list()->topLevelItem(5)->text(0));
     Shot(d, "select-area.png");
 
     // "All Areas" lists the empty one too and is kept for the board.
