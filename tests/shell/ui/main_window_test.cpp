@@ -259,13 +259,12 @@ class MainWindowTest : public QObject {
     for (int position : {2, 3}) QVERIFY(m_w->popup(position)->menuAction()->isEnabled());
     // Commands whose work is not in this program yet stay grayed with a
     // packet open, and their keys do nothing.
-    for (int c :
-         {cmd::kForward, cmd::kSearch, cmd::kPrint, cmd::kArchiveMsg, cmd::kTalk, cmd::kPlay,
-          cmd::kOptions, cmd::kReplyOptions, cmd::kDoorControl, cmd::kBrowse, cmd::kUpdateDict}) {
+    for (int c : {cmd::kSearch, cmd::kPrint, cmd::kArchiveMsg, cmd::kTalk, cmd::kPlay,
+                  cmd::kBrowse, cmd::kUpdateDict}) {
       QVERIFY2(!m_w->CommandEnabled(c), qPrintable(QString::number(c)));
       if (QAction* a = m_w->action(c)) QVERIFY(!a->isEnabled());
     }
-    QCOMPARE(m_w->buttonStates()[5], kButtonDisabled);  // forward
+    QCOMPARE(m_w->buttonStates()[5], kButtonEnabled);   // forward
     QCOMPARE(m_w->buttonStates()[7], kButtonEnabled);   // reply
     QCOMPARE(m_w->buttonStates()[15], kButtonEnabled);  // next
     QCOMPARE(m_w->buttonStates()[10], kButtonEnabled);  // area list
@@ -298,7 +297,6 @@ class MainWindowTest : public QObject {
     QTest::newRow("I") << int(Qt::Key_I) << none << cmd::kSelectMsg;
     QTest::newRow("Insert") << int(Qt::Key_Insert) << none << cmd::kSelectMsg;
     QTest::newRow("A (grayed)") << int(Qt::Key_A) << none << 0;
-    QTest::newRow("W (grayed)") << int(Qt::Key_W) << none << 0;
   }
   void acceleratorKeysSendTheirCommands() {
     QFETCH(int, key);
@@ -750,14 +748,25 @@ class MainWindowTest : public QObject {
       ini << "";
     }
     NewWindow();
-    QString seen;
-    OnNextModal([&seen](QDialog* d) {
-      seen = QString::fromLatin1(d->metaObject()->className());
-      d->accept();
-    });
+    // Directories, then Reply options, then Options, each once; the last two
+    // cancelled.
+    QStringList seen;
+    std::function<void(QDialog*)> take = [&seen, &take](QDialog* d) {
+      seen << QString::fromLatin1(d->metaObject()->className());
+      if (seen.size() < 3) OnNextModal(take);
+      if (seen.size() == 1) {
+        d->accept();
+      } else {
+        d->reject();
+      }
+    };
+    OnNextModal(take);
     m_w->StartUp(QString());
-    QCOMPARE(seen, QStringLiteral("tazlon::DirectoriesDialog"));
+    QCOMPARE(seen, (QStringList{QStringLiteral("tazlon::DirectoriesDialog"),
+                                QStringLiteral("tazlon::ReplyOptionsDialog"),
+                                QStringLiteral("tazlon::OptionsDialog")}));
     ProfileFile ini = GlobalIni();
+    QCOMPARE(ini.GetString(kMainSection, "DirAtac"), (Root() / "prog" / "ATA").string());
     QCOMPARE(ini.GetInt(kMainSection, "Version", 0), 330);
     QCOMPARE(QString::fromStdString(ini.GetString(kMainSection, "NoSort", "", 64)),
              QStringLiteral("RE: !RE:!(R)!"));
