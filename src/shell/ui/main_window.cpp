@@ -40,6 +40,7 @@
 #include "reply/reply_session.h"
 #include "reply/ui/reply_commands.h"
 #include "shell/ui/help_window.h"
+#include "spell/ui/spell_commands.h"
 #include "view/ui/dos_font.h"
 #include "view/ui/header_panel.h"
 #include "view/ui/message_display.h"
@@ -186,6 +187,7 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   m_decodeCommands = std::make_unique<DecodeCommands>(*this, *m_session);
   m_decodeCommands->Register(m_registry);
   RegisterOptionCommands(m_registry, *this, *m_session, *m_replyStore, this);
+  spell::RegisterSpellCommands(m_registry, *this);
   RegisterWindowCommands();
   m_registry.onChange = [this] { UpdateMenus(); };
 
