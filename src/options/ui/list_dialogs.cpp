@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/commands.h"
 #include "core/prompter.h"
@@ -258,8 +259,9 @@ void KeywordsDialog::Refill(int select) {
 void KeywordsDialog::accept() {
   // A keyword typed and not yet added joins the list, unless it is full:
   // then the user is told and nothing is lost.
-  if (ChosenIndex(m_box) < 0) {
-    if (AddKeyword(m_words, ToWindows(m_box->currentText())) == KeywordAdd::Full) {
+  const std::string typed = ToWindows(m_box->currentText().trimmed());
+  if (ChosenIndex(m_box) < 0 && std::find(m_words.begin(), m_words.end(), typed) == m_words.end()) {
+    if (AddKeyword(m_words, typed) == KeywordAdd::Full) {
       m_prompter.ErrorBox(kListTooBig, kKeywordsDetail);
       return;
     }
