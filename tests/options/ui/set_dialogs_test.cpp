@@ -269,6 +269,12 @@ class SetDialogsTest : public QObject {
       d->reject();
     });
     fx.Run(cmd::kDoorControl);
+    WhenShown<CopyDialog>([](CopyDialog* d) {
+      d->toBox()->setEditText(QStringLiteral("Mary Roe"));
+      d->editBox()->setChecked(!d->editBox()->isChecked());
+      d->reject();
+    });
+    fx.Run(cmd::kForward);
     QCOMPARE(fx.Bytes(fx.GlobalPath()), global);
     QCOMPARE(fx.Bytes(fx.ProfilePath()), profile);
     QCOMPARE(fx.Count(), 0);
