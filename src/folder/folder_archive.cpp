@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/busy.h"
 #include "core/le.h"
 #include "core/limits.h"
 #include "core/string_table.h"
@@ -138,6 +139,32 @@ ArchiveRun ArchiveMessages(FolderHandle& h, PacketTables& tables, const std::vec
 ArchiveRun ArchivePacket(FolderHandle& h, PacketTables& tables, std::string_view keyword,
                          Prompter& prompter) {
   return ArchiveMessages(h, tables, PacketOrder(tables), keyword, prompter);
+}
+
+bool ArchivePersonalMessage(const std::filesystem::path& saveDir, PacketTables& tables, int message,
+                            Prompter& prompter) {
+  if (OpenFolderCount() > 0) return false;
+  auto h = FolderHandle::Open(saveDir / kForMeFolder, CreateMode::kAlways, prompter);
+  if (!h) return false;
+  const std::string id = tables.facts.bbsId.substr(0, 8);
+  const ArchiveRun run = ArchiveMessages(*h, tables, {message}, id, prompter, kArchivedFlag);
+  return h->Close() && run.archived == 1;
+}
+
+bool ArchiveReply(const std::filesystem::path& saveDir, std::string_view reply,
+                  std::string_view bbsId, std::string_view keyword, std::string_view areaName,
+                  Prompter& prompter) {
+  if (IsBusy() || OpenFolderCount() >= 2 || reply.size() < kQwkBlockSize) return false;
+  auto h = FolderHandle::Open(saveDir / kReplyFolder, CreateMode::kAlways, prompter);
+  if (!h) return false;
+  const QwkHeader header = QwkHeader::FromBytes(reply.data());
+  FolderRecord record;
+  FillRecordFromHeader(record, header, areaName);
+  record.setText(kFieldKeyword, keyword.substr(0, 12));
+  record.setText(kFieldBbs, bbsId);
+  record.setStatus(kReplyStatus);
+  const AppendResult r = AppendMessage(*h, std::string(reply), record, prompter);
+  return h->Close() && r == AppendResult::kOk;
 }
 
 }  // namespace tazlon::folder

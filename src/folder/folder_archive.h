@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,5 +61,26 @@ ArchiveRun ArchiveMessages(FolderHandle& h, PacketTables& tables, const std::vec
 // Every message of the packet, in the message list's order.
 ArchiveRun ArchivePacket(FolderHandle& h, PacketTables& tables, std::string_view keyword,
                          Prompter& prompter);
+
+// --- Automatic archiving ----------------------------------------------------------
+inline constexpr const char* kReplyFolder = "reply";
+inline constexpr const char* kForMeFolder = "for_me";
+inline constexpr uint16_t kReplyStatus = 5;
+
+// A personal message of a new packet into the folder "for_me" under
+// `saveDir` (created without asking): keyword and BBS identifier = the
+// packet's BBS identifier, status 4; the message is marked archived once it
+// is in. Nothing while a folder is open. True when it went in.
+bool ArchivePersonalMessage(const std::filesystem::path& saveDir, PacketTables& tables, int message,
+                            Prompter& prompter);
+
+// A reply just stored (its 128-byte header block and its text, as the reply
+// store holds them) into the folder "reply" under `saveDir` (created without
+// asking): date, sender, addressee and subject from its header, area =
+// `areaName`, BBS identifier `bbsId`, keyword `keyword`, status 5. Nothing
+// while a long operation runs or two folders are open. True when it went in.
+bool ArchiveReply(const std::filesystem::path& saveDir, std::string_view reply,
+                  std::string_view bbsId, std::string_view keyword, std::string_view areaName,
+                  Prompter& prompter);
 
 }  // namespace tazlon::folder
