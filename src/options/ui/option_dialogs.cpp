@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/codepage.h"
 #include "core/commands.h"
 #include "core/ui/qt_text.h"
 
@@ -73,6 +74,40 @@ QDialogButtonBox* Buttons(QDialog* d, int helpContext, std::function<void(int)> 
   return buttons;
 }
 
+// The quote template is kept in the reply code page: with a DOS code page
+// (0..3) its bytes are shown as the message view shows them, and taken back
+// to the same bytes.
+bool DosQuote(int codePage) {
+  return codePage >= 0 && codePage < 4;
+}
+
+QString QuoteToScreen(const std::string& bytes, int codePage) {
+  if (!DosQuote(codePage)) return FromWindows(bytes);
+  QString out;
+  for (unsigned char b : bytes) {
+    const char32_t glyph = GlyphOf(codePage, b);
+    out += QString::fromUcs4(&glyph, 1);
+  }
+  return out;
+}
+
+std::string QuoteFromScreen(const QString& text, int codePage) {
+  if (!DosQuote(codePage)) return ToWindows(text);
+  std::string out;
+  for (char32_t c : text.toUcs4()) {
+    int found = -1;
+    for (int b = 0x20; b < 256 && found < 0; ++b)
+      if (GlyphOf(codePage, static_cast<unsigned char>(b)) == c) found = b;
+    if (found < 0) {
+      // Typed from the keyboard in the Windows set: the code page's own byte.
+      const std::string w = ToWindows(QString::fromUcs4(&c, 1));
+      found = w.empty() ? '?' : WindowsByteToPacket(static_cast<unsigned char>(w[0]), codePage);
+    }
+    out += static_cast<char>(found);
+  }
+  return out;
+}
+
 }  // namespace
 
 // --- Reply ------------------------------------------------------------------------------
@@ -92,7 +127,8 @@ ReplyOptionsDialog::ReplyOptionsDialog(const ReplyOptionValues& v, QWidget* pare
       v.replyCP, QStringLiteral("charset"), left);
   auto* texts = new QFormLayout;
   m_fline = Text(this, v.fline, static_cast<int>(kOptionTextMax), QStringLiteral("fline"));
-  m_quote = Text(this, v.quote, 4, QStringLiteral("quote"));
+  m_quote = Text(this, {}, 4, QStringLiteral("quote"));
+  m_quote->setText(QuoteToScreen(v.quote, v.replyCP));
   texts->addRow(tr("First line:"), m_fline);
   texts->addRow(tr("Quote:"), m_quote);
   m_maxLine = NumberList(this, kMaxLineFirst, kMaxLineStep, kMaxLineEntries,
@@ -132,7 +168,7 @@ ReplyOptionValues ReplyOptionsDialog::values() const {
   ReplyOptionValues v = m_start;
   v.replyCP = m_codePages->checkedId() < 0 ? m_start.replyCP : m_codePages->checkedId();
   v.fline = ToWindows(m_fline->text());
-  v.quote = QuoteTaken(ToWindows(m_quote->text()));
+  v.quote = QuoteTaken(QuoteFromScreen(m_quote->text(), m_start.replyCP));
   v.editor = ToWindows(m_editor->text());
   v.maxLine = MaxLineOfIndex(m_maxLine->currentIndex());
   v.margem = m_margem->currentIndex();

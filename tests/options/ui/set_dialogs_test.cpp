@@ -329,6 +329,19 @@ class SetDialogsTest : public QObject {
     QVERIFY(fx.host.ran.empty());
   }
 
+  void theQuoteShowsItsDosCharacters() {
+    SetFixture fx;
+    fx.settings.quote = "#\xAF";  // CP 437: a right guillemet
+    WhenShown<ReplyOptionsDialog>([](ReplyOptionsDialog* d) {
+      QCOMPARE(d->quoteField()->text(), QStringLiteral("#\u00BB"));
+      d->quoteField()->setText(QStringLiteral("\u00BB#"));
+      d->accept();
+    });
+    fx.Run(cmd::kReplyOptions);
+    QCOMPARE(fx.settings.quote, std::string("\xAF#"));
+    QCOMPARE(GlobalIni().GetString("Tazlon", "Quote"), std::string("\xAF#"));
+  }
+
   void aFailedWriteIsToldAndTheDialogStays() {
     SetFixture fx;
     fs::create_directories(fx.GlobalPath());  // the settings file cannot be written
