@@ -87,8 +87,8 @@ bool PlayVoice(SoundSink& sink, std::span<const std::uint8_t> samples, int playV
 }
 
 bool MidiPlayer::Play(std::span<const std::uint8_t> song, Prompter& prompter) {
-  if (!m_sink.available()) return false;
-  if (m_sink.playing()) {
+  if (!m_sink->available()) return false;
+  if (m_sink->playing()) {
     if (prompter.Ask("New MIDI, Change?") != Answer::Yes) return false;
     Stop();
   }
@@ -105,7 +105,7 @@ bool MidiPlayer::Play(std::span<const std::uint8_t> song, Prompter& prompter) {
     pcm[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
     pcm[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
   }
-  if (!m_sink.Play(std::move(pcm), PcmFormat{sound.rate, sound.channels, 16}, 1.0, error)) {
+  if (!m_sink->Play(std::move(pcm), PcmFormat{sound.rate, sound.channels, 16}, 1.0, error)) {
     prompter.ErrorBox("MCI:\n", error.substr(0, 120));
     return false;
   }
@@ -113,16 +113,16 @@ bool MidiPlayer::Play(std::span<const std::uint8_t> song, Prompter& prompter) {
 }
 
 void MidiPlayer::TogglePause() {
-  if (!m_sink.playing()) return;
-  if (m_sink.paused()) {
-    m_sink.Resume();
+  if (!m_sink->playing()) return;
+  if (m_sink->paused()) {
+    m_sink->Resume();
   } else {
-    m_sink.Pause();
+    m_sink->Pause();
   }
 }
 
 void MidiPlayer::Stop() {
-  m_sink.Stop();
+  m_sink->Stop();
 }
 
 }  // namespace tazlon

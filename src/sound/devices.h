@@ -111,7 +111,9 @@ inline constexpr double kLowVolume = 0.5;
 // Songs: rendered with the General MIDI soundfont, played through a sink.
 class MidiPlayer {
  public:
-  explicit MidiPlayer(SoundSink& sink) : m_sink(sink) {}
+  explicit MidiPlayer(SoundSink& sink) : m_sink(&sink) {}
+  // Plays through another sink from now on (tests).
+  void setSink(SoundSink& sink) { m_sink = &sink; }
   // Plays a song. While one is open "New MIDI, Change?" is asked: No keeps
   // the song playing. A song that fails the structure check, or cannot be
   // rendered, is not played ("MIDI:\n" with the reason). False when nothing
@@ -119,13 +121,13 @@ class MidiPlayer {
   bool Play(std::span<const std::uint8_t> song, Prompter& prompter);
   void TogglePause();
   void Stop();
-  bool open() const { return m_sink.playing(); }
-  bool paused() const { return m_sink.paused(); }
+  bool open() const { return m_sink->playing(); }
+  bool paused() const { return m_sink->paused(); }
   // The soundfont (tests may point elsewhere).
   std::string soundFont;
 
  private:
-  SoundSink& m_sink;
+  SoundSink* m_sink;
 };
 
 }  // namespace tazlon

@@ -187,6 +187,13 @@ bool SaveTalkLine(const std::filesystem::path& path, std::span<const std::uint8_
   return true;
 }
 
+bool MayReplace(const std::filesystem::path& path, Prompter& prompter) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return true;
+  return prompter.AskUtf8(path.string() + " exists.\nReplace it?", Buttons::YesNo, 2) ==
+         Answer::Yes;
+}
+
 std::vector<std::uint8_t> LoadMidi(const std::filesystem::path& path, Prompter& prompter) {
   std::vector<std::uint8_t> bytes;
   std::ifstream in(path, std::ios::binary);

@@ -63,6 +63,10 @@ bool WritePcm16Wav(std::ostream& out, std::span<const std::int16_t> samples, int
 std::size_t LoadWav(std::vector<std::uint8_t>& samples, const std::filesystem::path& path,
                     std::size_t maxBytes, Prompter& prompter);
 
+// Before a save replaces an existing file, asks "<file> exists.\nReplace it?"
+// (the name in UTF-8). True when the save may go on.
+bool MayReplace(const std::filesystem::path& path, Prompter& prompter);
+
 // Stores a TalkLine as a WAV file; on failure "Writing File:\n " with ".WAV".
 bool SaveTalkLine(const std::filesystem::path& path, std::span<const std::uint8_t> samples,
                   Prompter& prompter);

@@ -1,0 +1,164 @@
+// The Record dialog and the sound commands with fake devices, offscreen.
+#include <QPushButton>
+#include <QTest>
+
+#include "../fake_devices.h"
+#include "../midi_song.h"
+#include "core/commands.h"
+#include "core/settings.h"
+#include "sound/sound_block.h"
+#include "sound/ui/record_dialog.h"
+#include "sound/ui/sound_commands.h"
+#include "sound/wav.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "view/ui/header_panel.h"
+#include "view/ui/message_display.h"
+#include "view/ui/message_view.h"
+
+namespace tazlon {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Host : CommandHost {
+  QWidget window;
+  test::ScriptedPrompter script;
+  Settings settings_;
+  QWidget* dialogParent() override { return &window; }
+  Prompter& prompter() override { return script; }
+  Settings& settings() override { return settings_; }
+  void SetHelpContext(int) override {}
+  void OpenHelp(int) override {}
+  void UpdateMenus() override {}
+  void PostCommand(int, int) override {}
+  void ShowTextFile(const fs::path&) override {}
+};
+
+// A message text carrying `sound` as voice or music.
+std::string MessageWith(const Bytes& sound, bool voice) {
+  std::string text = "Hello there\xE3";
+  test::ScriptedPrompter prompter;
+  ReplySoundState reply{voice ? sound.size() : 0, voice ? 0 : sound.size(), sound};
+  AppendSoundBlock(text, reply, 0, prompter);
+  return text;
+}
+
+Bytes Voice() {
+  Bytes v(8000);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(0x80 + (i % 40) - 20);
+  return v;
+}
+
+}  // namespace
+
+class SoundCommandsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void okWhileRecordingKeepsTheTake() {
+    test::FakeSource source;
+    test::FakeSink sink;
+    test::ScriptedPrompter prompter;
+    RecordDialog dialog(source, sink, 2, prompter);
+    QVERIFY(dialog.startButton()->isEnabled());
+    QVERIFY(!dialog.stopButton()->isEnabled());
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(source.running());
+    QVERIFY(dialog.stopButton()->isEnabled());
+    source.Advance(1000);
+    QTest::mouseClick(dialog.stopButton(), Qt::LeftButton);
+    QVERIFY(dialog.playButton()->isEnabled());
+    QTest::mouseClick(dialog.playButton(), Qt::LeftButton);
+    QCOMPARE(sink.played.size(), std::size_t{1});
+    QCOMPARE(sink.played[0].size(), std::size_t{11025});
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    source.Advance(400);
+    dialog.accept();  // OK with the second take running
+    QVERIFY(!source.running());
+    QCOMPARE(dialog.samples().size(), std::size_t{11025 + 4410});
+    for (std::size_t i = 0; i < dialog.samples().size(); ++i) {
+      QCOMPARE(dialog.samples()[i], static_cast<std::uint8_t>(i));
+    }
+  }
+
+  void shownSoundPlaysAndSaves() {
+    Host host;
+    MessageView view;
+    view.resize(640, 400);
+    HeaderPanel panel;
+    MessageDisplay display(view, panel);
+    CommandRegistry registry;
+    std::function<void()> onStopSound;
+    SoundCommands* commands =
+        RegisterSoundCommands(registry, host, view, display, onStopSound, &host.window);
+    test::FakeSink voice;
+    test::FakeSink music;
+    commands->voiceSink = &voice;
+    commands->setMusicSink(music);
+    test::TempDir dir;
+    commands->chooseSaveFile = [&](const QString&, const QString&, const QString&,
+                                   const QString& ext) {
+      return QString::fromStdString((dir / ("saved." + ext.toStdString())).string());
+    };
+
+    // Shown with voice: decoded into its own buffer and played at low volume.
+    host.settings_.playVol = 1;
+    const Bytes samples = Voice();
+    const std::string text = MessageWith(samples, true);
+    display.ShowArchived(QwkHeader::Blank(), text, "src", 0, -1, 0, DisplayOptions{});
+    const Bytes decoded =
+        DecodeTalkLine(EncodeTalkLine(samples, SoundCoding::Primary), SoundCoding::Primary);
+    QCOMPARE(voice.played.size(), std::size_t{1});
+    QVERIFY(voice.played[0] == decoded);
+    QCOMPARE(voice.volumes[0], 0.5);
+    QVERIFY(registry.Find(cmd::kTalk)->enabled());
+    QVERIFY(!registry.Find(cmd::kSaveMidi)->enabled());
+    voice.Finish();
+    registry.Run(cmd::kTalk, 0);
+    QCOMPARE(voice.played.size(), std::size_t{2});
+    QVERIFY(voice.played[1] == decoded);  // low volume never halves the buffer
+
+    // Save Talk asks before replacing a file: No leaves it, Yes replaces it.
+    test::WriteFileBytes(dir / "saved.WAV", "old");
+    host.script.Answer(Answer::No);
+    registry.Run(cmd::kSaveTalk, 0);
+    QCOMPARE(test::ReadFileBytes(dir / "saved.WAV"), std::string("old"));
+    host.script.Answer(Answer::Yes);
+    registry.Run(cmd::kSaveTalk, 0);
+    Bytes back;
+    QCOMPARE(LoadWav(back, dir / "saved.WAV", 100000, host.script), decoded.size());
+    QVERIFY(back == decoded);
+    QVERIFY(host.script.allAnswered());
+
+    // A message without sound: nothing to replay.
+    display.ShowArchived(QwkHeader::Blank(), "plain\xE3", "src", 0, -1, 0, DisplayOptions{});
+    QVERIFY(!registry.Find(cmd::kTalk)->enabled());
+
+    // Music: checked, rendered and played; Play pauses and resumes.
+    const Bytes song = test::Bytes(test::OneNoteSong(69, 96));
+    display.ShowArchived(QwkHeader::Blank(), MessageWith(song, false), "src", 0, -1, 0,
+                         DisplayOptions{});
+    QCOMPARE(music.played.size(), std::size_t{1});
+    QVERIFY(music.formats[0] == (PcmFormat{22050, 2, 16}));
+    QVERIFY(registry.Find(cmd::kSaveMidi)->enabled());
+    registry.Run(cmd::kPlay, 0);
+    QVERIFY(music.paused());
+    registry.Run(cmd::kPlay, 0);
+    QVERIFY(!music.paused());
+    registry.Run(cmd::kSaveMidi, 0);
+    const std::string saved = test::ReadFileBytes(dir / "saved.MID");
+    QVERIFY(saved.size() >= song.size());
+    QVERIFY(saved.compare(0, song.size(), std::string(song.begin(), song.end())) == 0);
+
+    // The packet closes: the song stops.
+    onStopSound();
+    QVERIFY(!music.playing());
+    QVERIFY(!registry.Find(cmd::kPlay)->enabled());
+  }
+};
+
+}  // namespace tazlon
+
+QTEST_MAIN(tazlon::SoundCommandsTest)
+#include "sound_commands_test.moc"
