@@ -384,7 +384,9 @@ void EditorEdit::keyPressEvent(QKeyEvent* e) {
     Undo();
     return;
   }
-  if (e->matches(QKeySequence::Redo)) {
+  // Ctrl+Y as well as the desktop's own redo key.
+  if (e->matches(QKeySequence::Redo) ||
+      (e->key() == Qt::Key_Y && e->modifiers() == Qt::ControlModifier)) {
     Redo();
     return;
   }

@@ -330,7 +330,10 @@ EditResult EditorWindow::Result() {
 }
 
 void EditorWindow::TextSettled() {
-  UpdateActions();
+  // The rest follow when a menu opens (asking for the clipboard at every key
+  // would cost a round trip to the display).
+  m_actions[edcmd::kUndo]->setEnabled(m_edit->canUndo());
+  m_actions[edcmd::kRedo]->setEnabled(m_edit->canRedo());
   if (!m_editing || m_lineWarned) return;
   if (m_edit->shownLines() > m_settings.maxLine - 1) {
     m_lineWarned = true;

@@ -122,7 +122,7 @@ class EditorWindowTest : public QObject {
     QCOMPARE(fx.Text(), QStringLiteral("Hello"));
     QVERIFY(!fx.edit()->canUndo());
     fx.window->RunCommand(edcmd::kRedo);
-    fx.window->RunCommand(edcmd::kRedo);
+    QTest::keyClick(fx.edit(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(fx.Text(), QStringLiteral("Hello\n    next"));
     // Shift+Enter is a paragraph too, never a line break of its own.
     QTest::keyClick(fx.edit(), Qt::Key_Return, Qt::ShiftModifier);
