@@ -342,6 +342,26 @@ class SetDialogsTest : public QObject {
     QCOMPARE(GlobalIni().GetString("Tazlon", "Quote"), std::string("\xAF#"));
   }
 
+  void usersListOkWritesWhatWasAddedAndDeleted() {
+    SetFixture fx;
+    QVERIFY(fx.Open());
+    WhenShown<UsersDialog>([](UsersDialog* d) {
+      QCOMPARE(d->windowTitle(), QStringLiteral("Users list - TESTBBS"));
+      d->usersBox()->setCurrentIndex(0);
+      d->deleteButton()->click();
+      QVERIFY(!d->deleteButton()->isEnabled());  // the last name went
+      d->usersBox()->setEditText(QStringLiteral("ann lee"));
+      d->addButton()->click();
+      QVERIFY(d->deleteButton()->isEnabled());
+      d->usersBox()->setEditText(QStringLiteral("Ann Lee"));  // differs only in case
+      d->accept();
+    });
+    fx.Run(cmd::kUsers);
+    const std::vector<std::string> want = {"ann lee", "Ann Lee"};
+    QCOMPARE(LoadUsers(fx.Profile()), want);
+    QCOMPARE(fx.session->board().users, want);
+  }
+
   void aFailedWriteIsToldAndTheDialogStays() {
     SetFixture fx;
     fs::create_directories(fx.GlobalPath());  // the settings file cannot be written
