@@ -13,6 +13,7 @@
 #include "packet/area_lists.h"
 #include "packet/bbs_profiles.h"
 #include "packet/packet_tables.h"
+#include "reply/long_header.h"
 #include "reply/reply_header.h"
 #include "reply/tagline.h"
 #include "view/layout.h"
@@ -336,11 +337,10 @@ bool Composer::Start(ComposeKind kind) {
     m_reply.answersShown = true;
     m_reply.answeredMessage = index;
     m_reply.isPrivate = IsPrivateStatus(shown.Status());
-    m_reply.addressee =
-        PacketToWindows(shown.FieldTrimmed(qwk::kFromOffset, qwk::kNameWidth), t.codePage);
-    m_reply.subject =
-        Cut(PacketToWindows(shown.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth), t.codePage),
-            qwk::kNameWidth);
+    // The long forms where the board sent them (they go out whole).
+    const MessageNames names = NamesOf(t, index, shown);
+    m_reply.addressee = NameToWindows(names.from, names.utf8, t.codePage);
+    m_reply.subject = Cut(NameToWindows(names.subject, names.utf8, t.codePage), kLongSubjectMax);
     m_reply.reference = std::string(shown.Number());
     m_reply.quoting = kind == ComposeKind::ReplyQuote;
   } else {
@@ -401,6 +401,10 @@ bool Composer::EditReply(int index) {
   const QwkHeader& h = stored->header;
   m_reply.addressee = PacketToWindows(h.FieldTrimmed(qwk::kToOffset, qwk::kNameWidth), cp);
   m_reply.subject = PacketToWindows(h.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth), cp);
+  // The long subject and addressee the text carries in front.
+  LongHeaderRead longHeader = ReadLongHeaderLines(stored->text, cp);
+  if (!longHeader.subject.empty()) m_reply.subject = longHeader.subject;
+  if (!longHeader.to.empty()) m_reply.addressee = longHeader.to;
   m_reply.isPrivate = h.Status() == '*';
   const std::string reference = TrimRight(std::string(h.Reference()));
   if (!reference.empty()) m_reply.reference = std::string(h.Reference().substr(0, 7));
@@ -409,7 +413,7 @@ bool Composer::EditReply(int index) {
   const bool outside = !(m_session.settings().useEditor && m_internal);
   if (outside && !RunHeaderForm(HeaderMode::Compose)) return false;
 
-  auto [body, sound] = SplitSoundPart(WithoutPadding(stored->text));
+  auto [body, sound] = SplitSoundPart(WithoutPadding(longHeader.text));
   m_reply.soundBlock = WithoutPadding(sound);
   PrepareOptions po;
   po.editing = true;

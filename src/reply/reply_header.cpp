@@ -4,6 +4,7 @@
 
 #include "core/codepage.h"
 #include "core/limits.h"
+#include "reply/long_header.h"
 
 namespace tazlon {
 
@@ -26,6 +27,8 @@ std::string ReplyEntryText(std::string_view to, std::string_view subject, bool i
 StoredReply PadToBlock(std::string text, const ReplyHeader& in, int replyCodePage,
                        const std::tm& when) {
   StoredReply r;
+  // A subject or addressee the header cannot hold goes in front of the text.
+  text = WithLongHeaderLines(std::move(text), in, replyCodePage);
   const std::size_t padded = (text.size() + kQwkBlockSize - 1) / kQwkBlockSize * kQwkBlockSize;
   text.resize(padded, ' ');
   r.text = std::move(text);

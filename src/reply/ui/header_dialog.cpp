@@ -13,6 +13,7 @@
 #include "core/commands.h"
 #include "core/prompter.h"
 #include "core/ui/qt_text.h"
+#include "reply/long_header.h"
 
 namespace tazlon {
 
@@ -33,7 +34,7 @@ HeaderDialog::HeaderDialog(HeaderForm& form, QWidget* parent) : QDialog(parent),
 
   m_subject = new QLineEdit(FromWindows(o.subject), this);
   m_subject->setObjectName(QStringLiteral("subject"));
-  m_subject->setMaxLength(static_cast<int>(kAddresseeWidth));
+  m_subject->setMaxLength(static_cast<int>(kLongSubjectMax));  // whole, as QWKE doors take it
 
   m_area = new QComboBox(this);
   m_area->setObjectName(QStringLiteral("area"));
