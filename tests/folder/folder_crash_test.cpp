@@ -10,7 +10,10 @@
 
 #include <filesystem>
 
+#include "folder/folder_ops.h"
 #include "folder_fixture.h"
+#include "support/qwk_builder.h"
+#include "support/scripted_prompter.h"
 
 namespace tazlon::folder {
 namespace {
@@ -152,6 +155,101 @@ TEST(FolderCrash, KilledChangeIsReportedOrWholeAndIndexesRebuild) {
   EXPECT_GT(corrupt, 10);
   EXPECT_GT(rebuilt, 10);
   EXPECT_GT(whole, 0);
+}
+
+// The messages of a folder in offset order (subject and bytes), and whether
+// it is whole: it opens, checks clean with its texts, and reads back.
+std::vector<std::string> Contents(const fs::path& dir, bool* whole) {
+  tazlon::test::ScriptedPrompter p;
+  std::vector<std::string> out;
+  *whole = CheckFolder(FolderRecordPath(dir.string())).empty();
+  auto h = FolderHandle::OpenRead(dir, p);
+  if (!h) {
+    *whole = false;
+    return out;
+  }
+  if (BaseRecordCount(h->base()) > 0 && BaseKeyFirst(h->base(), kFieldPtr) == 0) {
+    uint32_t pos = 0;
+    while (BaseGetPos(h->base(), &pos) == 0 && pos != 0) {
+      FolderRecord r;
+      std::string m;
+      if (BaseRead(h->base(), r.bytes.data()) != 0 || !ReadFolderMessage(*h, r, m)) *whole = false;
+      out.push_back(r.text(kFieldSubject) + ":" + m);
+      if (BaseKeyNext(h->base(), kFieldPtr) != 0) break;
+    }
+  }
+  return out;
+}
+
+// Pack builds the new folder beside the old one and exchanges them in one
+// rename: killed at any write, the folder is the old one or the new one,
+// whole, and the next pack finishes the work.
+TEST(FolderCrash, PackKilledAtEveryWriteLeavesOldOrNewWhole) {
+  tazlon::test::TempDir tmp;
+  const fs::path dir = tmp / "mail";
+  tazlon::test::ScriptedPrompter prompter;
+  {
+    auto h = FolderHandle::Open(dir, CreateMode::kAlways, prompter);
+    ASSERT_NE(h, nullptr);
+    std::vector<int32_t> ptrs;
+    for (int i = 0; i < 24; ++i) {
+      tazlon::test::QwkMessageSpec m;
+      m.subject = "S" + std::to_string(i);
+      m.text = std::string(static_cast<std::size_t>(30 + i * 41), static_cast<char>('a' + i));
+      FolderRecord r;
+      r.setText(kFieldSubject, m.subject);
+      r.setText(kFieldDate, "260101");
+      ASSERT_EQ(AppendMessage(*h, tazlon::test::MessageBytes(m), r, prompter), AppendResult::kOk);
+      ptrs.push_back(r.ptr());
+    }
+    // Every other message deleted.
+    for (std::size_t i = 0; i < ptrs.size(); i += 2) {
+      FolderRecord key;
+      key.setPtr(ptrs[i]);
+      ASSERT_EQ(BaseKeySearch(h->base(), kFieldPtr, key.bytes.data()), 1);
+      ASSERT_EQ(BaseDelete(h->base()), 0);
+    }
+  }
+  bool whole = false;
+  const std::vector<std::string> expected = Contents(dir, &whole);
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(expected.size(), 12u);
+  const uintmax_t oldSize = fs::file_size(BaseTextPath(FolderRecordPath(dir.string())));
+  const fs::path templ = tmp / "template";
+  fs::copy(dir, templ);
+
+  int oldSeen = 0, newSeen = 0;
+  for (int kill = 1;; ++kill) {
+    fs::remove_all(dir);
+    fs::remove_all(tmp / ".mail.pack");
+    fs::copy(templ, dir);
+    pid_t pid = fork();
+    if (pid == 0) {
+      tazlon::test::ScriptedPrompter p;
+      g_countdown = kill;
+      SetBlockWriteHook(KillAtCountdown);
+      _exit(PackFolder(dir, p).ok ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const bool killed = WIFSIGNALED(status);
+    EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << kill;
+    const std::vector<std::string> now = Contents(dir, &whole);
+    EXPECT_TRUE(whole) << "kill at write " << kill;
+    EXPECT_EQ(now, expected) << "kill at write " << kill;
+    const uintmax_t size = fs::file_size(BaseTextPath(FolderRecordPath(dir.string())));
+    EXPECT_TRUE(size == oldSize || size < oldSize) << kill;
+    (size == oldSize ? oldSeen : newSeen)++;
+    // The next pack cleans up after the one cut short.
+    ASSERT_TRUE(PackFolder(dir, prompter).ok) << kill;
+    EXPECT_EQ(Contents(dir, &whole), expected);
+    EXPECT_TRUE(whole);
+    EXPECT_FALSE(fs::exists(tmp / ".mail.pack"));
+    if (!killed) break;
+  }
+  EXPECT_GT(oldSeen, 10);
+  EXPECT_GT(newSeen, 0);
+  EXPECT_EQ(OpenFolderCount(), 0);
 }
 
 }  // namespace
