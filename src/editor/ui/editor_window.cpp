@@ -98,6 +98,10 @@ EditorWindow::EditorWindow(Settings& settings, Prompter& prompter, QWidget* pare
   m_draftPath = SettingsDir() / kDraftName;
   m_draftTimer.setInterval(kDraftSeconds * 1000);
   connect(&m_draftTimer, &QTimer::timeout, this, &EditorWindow::SaveDraft);
+  // The desktop ending the session, or the program quitting under the
+  // editor: the words typed since the last draft go to it first.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveDraft(); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveDraft(); });
   chooseFile = [this](int filterId, const fs::path& dir) {
     return ChooseFile(this, dir, filterId);
   };
