@@ -73,10 +73,14 @@ int WordBreak(std::basic_string_view<CharT> line, int p, WordBreakAction action)
   return 0;
 }
 
+// Tab stops every this many columns.
+inline constexpr long kTabColumns = 8;
+
 // The positions where the wrapped lines of `paragraph` start, after the first
-// (empty when the paragraph fits one line). `advance(c)` is a character's
-// width and `width` the line's; a fixed-pitch editor passes 1 and the column
-// count. Every line holds at least one character.
+// (empty when the paragraph fits one line). `advance(c, used)` is the width of
+// character c where the line has `used` of its `width` taken (a tab reaches
+// the next stop); a fixed-pitch editor counts columns. Every line holds at
+// least one character.
 template <typename CharT, typename Advance>
 std::vector<std::size_t> WrapBreaks(std::basic_string_view<CharT> paragraph, Advance advance,
                                     long width) {
@@ -87,7 +91,7 @@ std::vector<std::size_t> WrapBreaks(std::basic_string_view<CharT> paragraph, Adv
     long used = 0;
     std::size_t end = start;
     while (end < n) {
-      const long w = advance(paragraph[end]);
+      const long w = advance(paragraph[end], used);
       if (used + w > width && end > start) break;
       used += w;
       ++end;
@@ -113,7 +117,9 @@ std::vector<std::size_t> WrapBreaks(std::basic_string_view<CharT> paragraph, Adv
 template <typename CharT>
 std::vector<std::size_t> WrapBreaks(std::basic_string_view<CharT> paragraph, int columns) {
   return WrapBreaks(
-      paragraph, [](CharT) { return 1L; }, columns < 1 ? 1 : columns);
+      paragraph,
+      [](CharT c, long used) { return c == CharT('\t') ? kTabColumns - used % kTabColumns : 1L; },
+      columns < 1 ? 1 : columns);
 }
 
 // `text` (LF or CR LF line ends) with each paragraph wrapped at `columns`:

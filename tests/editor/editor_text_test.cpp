@@ -54,6 +54,8 @@ TEST(WrapTest, BreaksOnlyAtSpaces) {
       {"path/to/file x", 6, {6, 13}},  // nor after a slash
       {"end   ", 3, {}},               // trailing spaces stay on the line
       {"a  b", 1, {3}},                // spaces hang even past a one-column line
+      {"a\tb", 10, {}},                // a tab reaches the next stop: "b" in column 9
+      {"aaaa\tbbbb", 10, {7}},         // ... and is no place to break
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WrapBreaks(std::string_view(c.text), c.columns), c.breaks)

@@ -23,7 +23,7 @@ namespace {
 constexpr QChar kSoft = QChar::LineSeparator;
 constexpr QChar kPara = QChar::ParagraphSeparator;
 constexpr std::size_t kUndoDepth = 200;
-constexpr long kSubPixels = 64;  // the wrap measures variable-pitch text in 1/64 pixel
+constexpr long kSubPixels = EditorEdit::kSubPixelsPerPixel;
 
 // Clipboard and pasted text: LF line ends, no separators of our own.
 QString PlainLines(QString s) {
@@ -153,8 +153,9 @@ int EditorEdit::SelectedLogicalLength() const {
 
 // --- Wrap ------------------------------------------------------------------------------
 
-long EditorEdit::Advance(QChar c) const {
-  return std::lround(QFontMetricsF(font()).horizontalAdvance(c) * kSubPixels);
+long EditorEdit::Advance(QChar c, long used) const {
+  if (c == QLatin1Char('\t')) return m_tabStop - used % m_tabStop;
+  return std::lround(m_metrics.horizontalAdvance(c) * kSubPixels);
 }
 
 long EditorEdit::LineWidth() const {
@@ -173,6 +174,12 @@ void EditorEdit::UpdateColumns() {
   const int usable =
       viewport()->width() - 2 * static_cast<int>(document()->documentMargin()) - charWidth;
   const int columns = ColumnsIn(usable, charWidth);
+  // Tabs stop where the wrap counts them.
+  m_metrics = fm;
+  m_tabStop =
+      std::max(1L, kTabColumns * std::lround(fm.horizontalAdvance(QLatin1Char('0')) * kSubPixels));
+  setTabStopDistance(m_fixedPitch ? kTabColumns * fm.horizontalAdvance(QLatin1Char('0'))
+                                  : static_cast<double>(m_tabStop) / kSubPixels);
   if (columns == m_columns) return;
   m_columns = columns;
   RewrapAll();
@@ -197,7 +204,8 @@ void EditorEdit::RewrapBlock(const QTextBlock& block) {
   const std::vector<std::size_t> wanted =
       m_fixedPitch ? WrapBreaks(view, m_columns)
                    : WrapBreaks(
-                         view, [this](char16_t c) { return Advance(QChar(c)); }, LineWidth());
+                         view, [this](char16_t c, long used) { return Advance(QChar(c), used); },
+                         LineWidth());
   if (wanted == old) return;
 
   // From the end backwards, so that the positions still to visit stay put.

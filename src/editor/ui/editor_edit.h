@@ -16,6 +16,7 @@
 // SetEditorText is never cut.
 #pragma once
 
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
@@ -28,6 +29,9 @@ namespace tazlon {
 class EditorEdit : public QPlainTextEdit {
   Q_OBJECT
  public:
+  // The wrap measures variable-pitch text in 1/64 pixel.
+  static constexpr long kSubPixelsPerPixel = 64;
+
   explicit EditorEdit(QWidget* parent = nullptr);
 
   // Puts `windowsText` (Windows set; CR LF, LF or CR CR LF line ends) in the
@@ -98,7 +102,7 @@ class EditorEdit : public QPlainTextEdit {
   void RewrapBlock(const QTextBlock& block);
   void RewrapAll();
   // The width test of the wrap for one character.
-  long Advance(QChar c) const;
+  long Advance(QChar c, long used) const;
   long LineWidth() const;
   int LogicalPosition(int documentPosition) const;
   int DocumentPosition(int logicalPosition) const;
@@ -108,6 +112,8 @@ class EditorEdit : public QPlainTextEdit {
 
   int m_margem = 4;
   int m_columns = 0;
+  QFontMetricsF m_metrics{QFont()};
+  long m_tabStop = 8 * kSubPixelsPerPixel;
   bool m_fixedPitch = true;
   bool m_internal = false;
   bool m_wrapHeld = false;
