@@ -9,6 +9,11 @@
 // of MESSAGES.DAT. BM_ReadPacketKeywords adds three keywords, which copy and
 // fold each message that is not personal.
 //
+// BM_ReadPacketCurrentBoard reads the same messages as a current board sends
+// them: area names of 30 characters and more, and a HEADERS.DAT of 1.6 MB
+// (a section of about 800 bytes a message: long subject, addressee and
+// sender, identifiers, times, the gateway lines). Counter headers_MB.
+//
 // BM_ReadPacketHugeFile reads the same packet with MESSAGES.DAT grown to 2 GB
 // behind its messages (more messages, then a sparse tail): only what the 2048
 // messages use may be read. Counter peak_rss_MB is the process's peak resident
@@ -48,6 +53,50 @@ const test::TempDir& Packet() {
       m.to = i % 50 == 0 ? "JOHN DOE" : "ALL";
       m.subject = "Subject " + std::to_string(i);
       m.text = bench::BoardText(rng);
+      p.messages.push_back(std::move(m));
+    }
+    p.WriteTo(dir.path());
+    built = true;
+  }
+  return dir;
+}
+
+// The busy packet as a current board sends it (see the top of the file).
+const test::TempDir& CurrentBoardPacket() {
+  static test::TempDir dir;
+  static bool built = false;
+  if (!built) {
+    test::QwkPacketSpec p;
+    bench::SetBusyConferences(p, "DOVE-Net Synchronet Discussion Area ");
+    std::mt19937 rng(2048);
+    for (int i = 0; i < 2048; ++i) {
+      test::QwkMessageSpec m;
+      m.conference = p.conferences[rng() % p.conferences.size()].first;
+      m.number = std::to_string(10000 + i);
+      m.to = i % 50 == 0 ? "JOHN DOE" : "ALL";
+      const std::string subject =
+          "Re: a subject longer than any QWK header holds, number " + std::to_string(i);
+      m.subject = subject.substr(0, 25);
+      m.text = bench::BoardText(rng);
+      const std::string id = "<" + std::to_string(10000 + i) + ".dove-syncdisc@vert.synchro.net>";
+      m.headers = {{"Utf8", "false"},
+                   {"Message-ID", id},
+                   {"In-Reply-To", "<" + std::to_string(9000 + i) + ".dove-syncdisc@vert>"},
+                   {"WhenWritten", "20260115123456-0500 412c"},
+                   {"WhenImported", "20260115123501-0500 412c"},
+                   {"WhenExported", "20260115130000-0500 412c"},
+                   {"ExportedFrom", "VERT dove-syncdisc " + std::to_string(i)},
+                   {"Sender", "A sender with a long name, " + std::to_string(i)},
+                   {"SenderNetAddr", "VERT/" + std::to_string(i)},
+                   {"Organization", "Vertrauen - Home of Synchronet"},
+                   {"Subject", subject},
+                   {"To", i % 50 == 0 ? "JOHN DOE" : "All the readers of this area"},
+                   {"X-FTN-AREA", "DOVE-SYNCDISC"},
+                   {"X-FTN-MSGID", "1:103/705 " + std::to_string(0x5E000000 + i)},
+                   {"X-FTN-PID", "SBBSecho 3.21-Linux"},
+                   {"X-FTN-SEEN-BY", std::string(60, '1') + " 103/705 218/700 229/426"},
+                   {"X-FTN-PATH", "103/705 218/700 229/426 " + std::string(60, '7')},
+                   {"Conference", std::to_string(m.conference)}};
       p.messages.push_back(std::move(m));
     }
     p.WriteTo(dir.path());
@@ -116,12 +165,21 @@ void BM_ReadPacketKeywords(benchmark::State& state) {
   Run(state, {"zebra", "REPLY", "linux"});
 }
 
+void BM_ReadPacketCurrentBoard(benchmark::State& state) {
+  Run(state, {}, CurrentBoardPacket);
+  std::error_code ec;
+  state.counters["headers_MB"] =
+      static_cast<double>(std::filesystem::file_size(CurrentBoardPacket() / "HEADERS.DAT", ec)) /
+      1e6;
+}
+
 void BM_ReadPacketHugeFile(benchmark::State& state) {
   Run(state, {}, HugePacket);
 }
 
 BENCHMARK(BM_ReadPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPacketKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPacketCurrentBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPacketHugeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
