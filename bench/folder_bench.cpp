@@ -5,8 +5,13 @@
 //
 //   bench_folder [--benchmark_...]
 //
-// Target: BM_ArchivePacket under 500 ms (creating the folder, 2048 texts
-// appended to the .TZQ, 2048 records with their seven keys, closing).
+// Targets: BM_ArchivePacket under 200 ms (creating the folder, 2048 texts
+// appended to the .TZQ, 2048 records with their seven keys, closing);
+// BM_Pack under 5 s (a folder whose .TZQ holds 100,000 messages of which
+// half have a record left: every record checked, the kept texts copied into
+// a new .TZQ and synced, the records moved, the offset index built, the
+// folders exchanged); BM_ImportReplies under 500 ms (a reply file of 2048
+// messages into a new folder).
 // Counters: items_per_second = records per second.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +24,8 @@
 #include "bench_packet.h"
 #include "folder/folder_archive.h"
 #include "folder/folder_base.h"
+#include "folder/folder_import.h"
+#include "folder/folder_ops.h"
 #include "folder/folder_record.h"
 #include "packet/packet_reader.h"
 #include "quiet_prompter.h"
@@ -154,7 +161,7 @@ void BM_Walk(benchmark::State& state) {
 }
 
 // A full packet: 2048 messages, about 2 MB of MESSAGES.DAT, read once.
-const PacketTables& Packet() {
+PacketTables& Packet() {
   static test::TempDir dir;
   static PacketTables tables;
   static bool read = false;
@@ -185,7 +192,7 @@ const PacketTables& Packet() {
 }
 
 void BM_ArchivePacket(benchmark::State& state) {
-  PacketTables tables = Packet();
+  PacketTables& tables = Packet();
   QuietPrompter prompter;
   std::optional<test::TempDir> tmp;
   for (auto _ : state) {
@@ -206,6 +213,79 @@ void BM_ArchivePacket(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(tables.data.size()) / 1e6;
 }
 
+// A folder whose .TZQ holds 100,000 messages (128 to 640 bytes), every
+// other one without its record (deleted): 50,000 records. Built once.
+const test::TempDir& HalfDeleted() {
+  static test::TempDir tmp;
+  static const bool built = [] {
+    QuietPrompter prompter;
+    auto h = FolderHandle::Open(tmp / "half", CreateMode::kAlways, prompter);
+    if (!h) return false;
+    std::mt19937 rng(50000);
+    std::string text(kLeadingBlockSize, '\0');
+    FolderRecord r;
+    for (int i = 0; i < 2 * 50000; ++i) {
+      const uint32_t length = 128 + rng() % 513;
+      const uint32_t ptr = static_cast<uint32_t>(text.size());
+      text.append(length, static_cast<char>('a' + i % 26));
+      if (i % 2 == 1) continue;
+      r = Records()[static_cast<std::size_t>(i / 2)];
+      r.setPtr(static_cast<int32_t>(ptr));
+      r.setLength(static_cast<uint16_t>(length));
+      if (BaseInsert(h->base(), r.bytes.data()) != 0) return false;
+    }
+    if (!h->Close()) return false;
+    test::WriteFileBytes(tmp / "half" / "half.TZQ", text);
+    return true;
+  }();
+  if (!built) std::abort();
+  return tmp;
+}
+
+void BM_Pack(benchmark::State& state) {
+  const test::TempDir& src = HalfDeleted();
+  QuietPrompter prompter;
+  std::optional<test::TempDir> tmp;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tmp.reset();
+    tmp.emplace();
+    fs::copy(src / "half", *tmp / "half");
+    state.ResumeTiming();
+    const PackResult r = PackFolder(*tmp / "half", prompter);
+    if (!r.ok || r.kept != 50000) state.SkipWithError("pack failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_ImportReplies(benchmark::State& state) {
+  static test::TempDir src;
+  static const fs::path file = [] {
+    std::mt19937 rng(2048);
+    std::string bytes(128, ' ');
+    for (int i = 0; i < 2048; ++i) {
+      test::QwkMessageSpec m;
+      m.subject = "Subject " + std::to_string(rng() % 700);
+      m.text.assign(330 + rng() % 1000, 'x');
+      bytes += test::MessageBytes(m);
+    }
+    test::WriteFileBytes(src / "BENCH.MSG", bytes);
+    return src / "BENCH.MSG";
+  }();
+  QuietPrompter prompter;
+  std::optional<test::TempDir> tmp;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tmp.reset();
+    tmp.emplace();
+    state.ResumeTiming();
+    auto h = FolderHandle::Open(*tmp / "imported", CreateMode::kAlways, prompter);
+    const ImportSummary s = ImportReplies(*h, file, {}, prompter);
+    if (!h->Close() || s.imported != 2048) state.SkipWithError("import failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 2048);
+}
+
 BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Search)
     ->DenseRange(0, kFolderKeyCount - 1)
@@ -216,6 +296,8 @@ BENCHMARK(BM_Walk)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ArchivePacket)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ImportReplies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -97,6 +97,7 @@ ArchiveRun ArchiveMessages(FolderHandle& h, PacketTables& tables, const std::vec
   FolderRecord record;
   std::string message;
   int done = 0;
+  FolderBatch batch(h);
   for (std::size_t n = 0; n < order.size(); ++n) {
     const int index = order[n];
     if (index < 0 || index >= tables.MessageCount()) {

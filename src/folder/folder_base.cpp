@@ -79,6 +79,7 @@ void CloseAll(FolderBase* h) {
 
 // Every index keeps its update flag set on disk until EndHold.
 int BeginHold(FolderBase* h) {
+  if (h->batch) return 0;
   for (IndexFile* ix : h->indexes) {
     if (ix && IndexBeginUpdate(ix) != 0) {
       h->damaged = true;
@@ -89,6 +90,7 @@ int BeginHold(FolderBase* h) {
 }
 
 int EndHold(FolderBase* h) {
+  if (h->batch) return 0;
   if (h->damaged) return 0;  // leave the flags set: the base is out of step
   for (IndexFile* ix : h->indexes) {
     if (ix && IndexEndUpdate(ix) != 0) {
@@ -357,6 +359,10 @@ int BaseClose(FolderBase* h) {
   if (!CheckOpen(h)) return -1;
   int rc = 0;
   int16_t code = 0;
+  if (h->batch && BaseEndBatch(h) != 0) {
+    rc = -1;
+    code = EngineError;
+  }
   if (h->mode & kLocked) {
     rc = BaseLock(h, kUnlock);
     code = EngineError;
@@ -385,6 +391,10 @@ int BaseLock(FolderBase* h, int lockType) {
   if (lockType == kUnlock) {
     int rc = 0;
     int16_t code = 0;
+    if (h->batch && BaseEndBatch(h) != 0) {
+      rc = -1;
+      code = EngineError;
+    }
     for (std::size_t i = h->indexes.size(); i-- > 0;) {
       if (h->indexes[i] && IndexLock(h->indexes[i], kUnlock) != 0 && rc == 0) {
         rc = -1;
@@ -456,6 +466,21 @@ int BaseReplace(FolderBase* h, const void* record) {
   if (DeleteKeys(h) != 0) return Damaged(h);
   if (RecordUpdate(h->records, r) != 0) return Damaged(h);
   if (InsertKeys(h, r, self) != 0) return Damaged(h);
+  return EndHold(h);
+}
+
+int BaseBeginBatch(FolderBase* h) {
+  if (!CheckLocked(h, true)) return -1;
+  if (h->batch) return 0;
+  if (BeginHold(h) != 0) return -1;
+  h->batch = true;
+  return 0;
+}
+
+int BaseEndBatch(FolderBase* h) {
+  if (!CheckOpen(h)) return -1;
+  if (!h->batch) return 0;
+  h->batch = false;
   return EndHold(h);
 }
 

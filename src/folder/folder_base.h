@@ -56,6 +56,7 @@ struct FolderBase {
   int textFile = -1;
   void* recordBuffer = nullptr;
   bool damaged = false;  // a change failed half-way: the flags stay set
+  bool batch = false;    // BaseBeginBatch: the flags stay set between changes
 };
 
 // recordSize must be BaseRecordSize of the fields (else 22).
@@ -73,6 +74,13 @@ int BaseDelete(FolderBase* h);
 // Rewrites the current record in place (same position, same place in the
 // list) and moves its keys; a duplicate unique value is refused first (-1007).
 int BaseReplace(FolderBase* h, const void* record);
+// A run of changes under one hold: the indexes' update flags are set once
+// before the first change and cleared (the nodes written) once after the
+// last, instead of around every change. A crash in between leaves the base
+// refused as corrupt, as a crash inside one change does. BaseClose ends a
+// batch still open.
+int BaseBeginBatch(FolderBase* h);
+int BaseEndBatch(FolderBase* h);
 int BaseFirst(FolderBase* h);
 int BaseKeyFirst(FolderBase* h, int key);
 int BaseKeyLast(FolderBase* h, int key);

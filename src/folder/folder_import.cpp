@@ -115,6 +115,7 @@ ImportSummary ImportMessageFile(FolderHandle& h, const fs::path& file, const Imp
   std::string message;
   uint64_t at = kQwkBlockSize;
   int number = 0;
+  FolderBatch batch(h);
   while (at + kQwkBlockSize <= size) {
     ++number;
     const std::string where =
@@ -364,6 +365,7 @@ ImportSummary ImportSav(FolderHandle& h, const fs::path& file, const ImportConte
   }
   FolderRecord record;
   int number = 0;
+  FolderBatch batch(h);
   for (const SavMessage& m : messages) {
     ++number;
     const std::string where = "message " + std::to_string(number);

@@ -103,6 +103,20 @@ class FolderHandle {
   Prompter* m_prompter = nullptr;
 };
 
+// A run of inserts under one hold of the index flags (BaseBeginBatch) for
+// its lifetime: many messages go in without writing every index header
+// twice for each. REQUIRES: the handle outlives the batch.
+class FolderBatch {
+ public:
+  explicit FolderBatch(FolderHandle& h) : m_base(h.base()) { BaseBeginBatch(m_base); }
+  ~FolderBatch() { BaseEndBatch(m_base); }
+  FolderBatch(const FolderBatch&) = delete;
+  FolderBatch& operator=(const FolderBatch&) = delete;
+
+ private:
+  FolderBase* m_base;
+};
+
 // --- Records and texts ----------------------------------------------------------
 // What is wrong with record `r` in a folder whose .TZQ is `textSize` bytes
 // long; "" when nothing.
