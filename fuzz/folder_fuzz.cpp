@@ -3,7 +3,8 @@
 // .TZQ and then the seven index files (the last file takes what is left;
 // files past the end of the input are missing, so the open rebuilds their
 // indexes). The base is opened, its records walked in the order of each key,
-// checked, and closed. Nothing may crash, hang or read outside a file.
+// checked, and closed; and the input is read as an OLX saved-message file.
+// Nothing may crash, hang or read outside a file.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "folder/engine_error.h"
 #include "folder/folder_base.h"
 #include "folder/folder_check.h"
+#include "folder/folder_import.h"
 #include "folder/folder_record.h"
 
 namespace {
@@ -91,5 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckFolder(path);
   fs::remove_all(dir, ec);
+  // The same bytes as an OLX saved-message file.
+  const std::vector<SavMessage> saved =
+      ParseSav(std::string_view(reinterpret_cast<const char*>(data), size));
+  for (const SavMessage& m : saved) {
+    if (m.header.size() != 128 || m.text.size() % 128 != 0) abort();
+  }
   return 0;
 }
