@@ -294,3 +294,56 @@ TEST(FolderOps, ExportWritesTheTextAndAppends) {
 
 }  // namespace
 }  // namespace tazlon::folder
+
+namespace tazlon::folder {
+namespace {
+
+// Automatic archiving: a personal message into "for_me" and a stored reply
+// into "reply", both created without asking, nothing while folders are busy.
+TEST(FolderOps, AutomaticFoldersForMeAndReply) {
+  Filled f({"01-15-26", "02-16-26"});
+  const fs::path save = f.tmp / "save";
+  for (MessageEntry& m : f.tables.messages) m.flags = 0;  // as the packet came
+  ASSERT_TRUE(ArchivePersonalMessage(save, f.tables, 1, f.prompter));
+  EXPECT_TRUE(f.tables.messages[1].flags & kArchivedFlag);
+  EXPECT_FALSE(f.tables.messages[0].flags & kArchivedFlag);
+  tazlon::test::QwkMessageSpec reply;
+  reply.date = "03-17-26";
+  reply.subject = "Re: Subject 0";
+  reply.to = "SYSOP";
+  reply.from = "JOHN DOE";
+  const std::string bytes = tazlon::test::MessageBytes(reply);
+  {
+    // Two folders open: the reply waits for nobody and is not archived.
+    auto a = FolderHandle::Open(f.dir, CreateMode::kNever, f.prompter);
+    auto b = FolderHandle::Open(save / "other", CreateMode::kAlways, f.prompter);
+    EXPECT_FALSE(ArchiveReply(save, bytes, "TESTBBS", "kw", "Main Board", f.prompter));
+  }
+  ASSERT_TRUE(ArchiveReply(save, bytes, "TESTBBS", "kw", "Main Board", f.prompter));
+  EXPECT_TRUE(f.prompter.boxes().empty());
+  for (const char* name : {"for_me", "reply"}) {
+    auto h = FolderHandle::OpenRead(save / name, f.prompter);
+    ASSERT_NE(h, nullptr) << name;
+    ASSERT_EQ(BaseRecordCount(h->base()), 1u);
+    ASSERT_EQ(BaseKeyFirst(h->base(), kFieldPtr), 0);
+    FolderRecord r;
+    ASSERT_EQ(BaseRead(h->base(), r.bytes.data()), 0);
+    std::string m;
+    ASSERT_TRUE(ReadFolderMessage(*h, r, m));
+    if (std::string(name) == "for_me") {
+      EXPECT_EQ(r.status(), kArchivedFlag);
+      EXPECT_EQ(r.text(kFieldKeyword), "TESTBBS");
+      EXPECT_EQ(r.text(kFieldDate), "260216");
+    } else {
+      EXPECT_EQ(r.status(), kReplyStatus);
+      EXPECT_EQ(r.text(kFieldDate), "260317");
+      EXPECT_EQ(r.text(kFieldKeyword), "kw");
+      EXPECT_EQ(r.text(kFieldArea), "Main Board");
+      EXPECT_EQ(m, bytes);
+    }
+  }
+  EXPECT_EQ(OpenFolderCount(), 0);
+}
+
+}  // namespace
+}  // namespace tazlon::folder
