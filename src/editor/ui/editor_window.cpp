@@ -9,9 +9,11 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -122,6 +124,9 @@ void EditorWindow::BuildMenus() {
     }
     menu->setObjectName(QString::fromUtf8(m.name));
     connect(menu, &QMenu::aboutToShow, this, &EditorWindow::UpdateActions);
+    // F1 while the menu is open: the menu's own help.
+    menu->setProperty("helpContext", m.help ? m.help : edcmd::kHelpEditor);
+    menu->installEventFilter(this);
     menus[m.id] = menu;
   }
   m_spellMenu = menus[edcmd::Menu::Spell];
@@ -211,6 +216,16 @@ bool EditorWindow::CommandEnabled(int command) {
     default:
       return m_handlers.count(command) > 0;
   }
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) {
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu && openHelp) {
+      openHelp(menu->property("helpContext").toInt());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
 }
 
 void EditorWindow::UpdateActions() {
@@ -311,6 +326,11 @@ bool EditorWindow::Start(ReplyInProgress& reply, const std::string& text) {
   ApplyFont();
   ApplyColours();
   SizeToMargins();
+  // At the left edge of the screen, level with the reader's window.
+  if (QWidget* owner = parentWidget()) {
+    const QRect screen = owner->screen()->availableGeometry();
+    move(screen.left(), std::max(screen.top(), owner->geometry().top()));
+  }
   show();
   raise();
   activateWindow();

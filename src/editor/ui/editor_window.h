@@ -96,6 +96,7 @@ class EditorWindow : public QMainWindow, public ReplyEditor {
   void ended();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 

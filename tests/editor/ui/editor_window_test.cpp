@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -461,6 +462,16 @@ class EditorWindowTest : public QObject {
       QVERIFY(!fx.window->CommandEnabled(c));
     }
     QVERIFY(fx.window->CommandEnabled(edcmd::kSave));
+    // F1 in an open menu opens that menu's help.
+    std::vector<int> help;
+    fx.window->openHelp = [&help](int context) { help.push_back(context); };
+    auto* talk = fx.window->findChild<QMenu*>(QStringLiteral("EdTalk"));
+    QVERIFY(talk);
+    talk->popup(fx.window->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(talk));
+    QTest::keyClick(talk, Qt::Key_F1);
+    talk->close();
+    QCOMPARE(help, std::vector<int>{edcmd::kHelpTalkMenu});
   }
 };
 
