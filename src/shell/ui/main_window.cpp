@@ -31,6 +31,7 @@
 #include "core/paths.h"
 #include "core/string_table.h"
 #include "encode/ui/decode_commands.h"
+#include "folder/ui/folder_commands.h"
 #include "options/ui/option_commands.h"
 #include "packet/bbs_profiles.h"
 #include "packet/ui/packet_commands.h"
@@ -186,6 +187,8 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   m_replyCommands->Register(m_registry);
   m_decodeCommands = std::make_unique<DecodeCommands>(*this, *m_session);
   m_decodeCommands->Register(m_registry);
+  // The folders: archiving, the Archive menu, personal mail into for_me.
+  RegisterFolderCommands(m_registry, *this, *m_session, this);
   RegisterOptionCommands(m_registry, *this, *m_session, *m_replyStore, this);
   spell::RegisterSpellCommands(m_registry, *this);
   RegisterWindowCommands();
