@@ -15,7 +15,7 @@ packages=(
   libfluidsynth-dev libespeak-ng-dev timgm6mb-soundfont fluidsynth fonts-dejavu-core
   unzip zip 7zip mscompress sharutils uudeview jq python3 multimail tmux
   hunspell hunspell-en-us hunspell-pt-br
-  wamerican wbrazilian wspanish wfrench
+  wamerican wamerican-large wbrazilian wspanish wfrench
   xauth xvfb
 )
 

@@ -160,6 +160,18 @@ TEST(SpellReferee, EnglishAgainstHunspell) {
   EXPECT_LT(c.onlyWeReject.size() * 50, c.distinct);
 }
 
+// BBS users write about computers: the distinct words of the bash manual page
+// (kept with the tests), a technical English text.
+TEST(SpellReferee, EnglishTechnicalTextAgainstHunspell) {
+  const std::string missing = MissingPrograms({"hunspell"});
+  ASSERT_TRUE(missing.empty()) << missing;
+  const std::string text = ReadAll(tazlon::test::TestDataDir() / "bash-words" / "bash-words.txt");
+  ASSERT_GT(std::count(text.begin(), text.end(), '\n'), 3000);
+  const Comparison c = Compare("ENGL", "en_US", Utf8ToWindows(text));
+  Report("ENGL (bash manual)", c);
+  EXPECT_LT(c.onlyWeReject.size() * 50, c.distinct);
+}
+
 TEST(SpellReferee, PortugueseAgainstHunspell) {
   const std::string missing = MissingPrograms({"hunspell"});
   ASSERT_TRUE(missing.empty()) << missing;

@@ -1,5 +1,5 @@
 // tazlon-dictgen: turns a word list of the system (one word a line, UTF-8, as
-// Debian's wamerican, wbrazilian, wspanish, wfrench install them) into a
+// Debian's wamerican-large, wbrazilian, wspanish, wfrench install them) into a
 // dictionary of the spell checker: B.DCT in the Windows character set and
 // dictionary order, B.INI with the affix rules, and B.IDX.
 //
@@ -19,7 +19,9 @@
 // than 30 characters, and compounds whose hyphen-separated parts are all in
 // the list (the checker accepts those part by part). Words that differ only in capitals become one
 // word that has a small letter wherever one of them has it, so a capital is required only where
-// every spelling has it ("Polish" and "polish" give "polish").
+// every spelling has it ("Polish" and "polish" give "polish"). Where words
+// sharing their first seven characters would take two entries of the index,
+// those a prefix rule derives from another word are left out.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -34,6 +36,7 @@
 #include "core/console_prompter.h"
 #include "core/cp1252.h"
 #include "core/profile_file.h"
+#include "spell/affix.h"
 #include "spell/dict_order.h"
 #include "spell/dictionary.h"
 #include "spell/spell_run.h"
@@ -182,17 +185,6 @@ int main(int argc, char** argv) {
     return c != 0 ? c < 0 : a < b;  // a fixed order among accent variants
   });
 
-  const std::filesystem::path dct = outBase.string() + ".DCT";
-  const std::filesystem::path ini = outBase.string() + ".INI";
-  {
-    std::ofstream out(dct, std::ios::binary | std::ios::trunc);
-    for (const std::string& w : words) out << w << "\r\n";
-    if (!out.flush()) {
-      std::cerr << "tazlon-dictgen: cannot write " << dct << "\n";
-      return 1;
-    }
-  }
-
   std::ifstream rulesIn(rulesPath, std::ios::binary);
   if (!rulesIn) {
     std::cerr << "tazlon-dictgen: cannot read " << rulesPath << "\n";
@@ -213,6 +205,79 @@ int main(int argc, char** argv) {
     }
     if (!rule.empty()) rules.emplace_back(std::to_string(rules.size() + 1), Utf8ToWindows(rule));
   }
+
+  // The index samples the list every L / N bytes. A run of words sharing their
+  // first seven characters that is longer than that would give two index
+  // entries the same word ("counter..." in a large English list): the words of
+  // such a run that a prefix rule derives from a word of the list are left out,
+  // as the rule accepts them.
+  AffixRules prefixRules;
+  for (const auto& [key, text] : rules) {
+    if (auto r = ParseAffixRule(text); r && r->kind == AffixRule::Kind::Prefix)
+      prefixRules.prefix.push_back(*r);
+  }
+  auto known = [&](std::string_view w) {
+    auto it = byKey.find(CaseKey(w));
+    if (it == byKey.end()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      if (it->second[k] != w[k] && IsCapital(static_cast<unsigned char>(it->second[k])))
+        return false;
+    }
+    return true;
+  };
+  // The runs that would get two index entries, as the index rebuild samples
+  // the list: the first word of each.
+  auto crowdedRuns = [&] {
+    std::uint64_t length = 0;
+    for (const std::string& w : words) length += w.size() + 2;
+    const std::uint64_t n = IndexEntryCount(length);
+    std::vector<std::size_t> crowded;
+    std::uint64_t p = 0, k = 1;
+    std::size_t runStart = 0, lastEntryRun = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i > 0 && DictComparePrefix(words[i], words[runStart], kIndexPrefix) != 0) runStart = i;
+      if (i > 0 && n * p / length > k) {
+        if (runStart == lastEntryRun && (crowded.empty() || crowded.back() != runStart))
+          crowded.push_back(runStart);
+        lastEntryRun = runStart;
+        ++k;
+      }
+      p += words[i].size() + 2;
+    }
+    return crowded;
+  };
+  std::size_t left = 0;
+  for (int round = 0; round < 4; ++round) {
+    const std::vector<std::size_t> crowded = crowdedRuns();
+    if (crowded.empty()) break;
+    for (std::size_t i : crowded) {
+      for (std::size_t k = i;
+           k < words.size() && DictComparePrefix(words[k], words[i], kIndexPrefix) == 0; ++k) {
+        for (const AffixRule& r : prefixRules.prefix) {
+          auto base = PrefixCandidate(r, words[k]);
+          if (base && !base->empty() && DictComparePrefix(*base, words[i], kIndexPrefix) != 0 &&
+              known(*base)) {
+            words[k].clear();
+            ++left;
+            break;
+          }
+        }
+      }
+    }
+    std::erase_if(words, [](const std::string& w) { return w.empty(); });
+  }
+
+  const std::filesystem::path dct = outBase.string() + ".DCT";
+  const std::filesystem::path ini = outBase.string() + ".INI";
+  {
+    std::ofstream out(dct, std::ios::binary | std::ios::trunc);
+    for (const std::string& w : words) out << w << "\r\n";
+    if (!out.flush()) {
+      std::cerr << "tazlon-dictgen: cannot write " << dct << "\n";
+      return 1;
+    }
+  }
+
   rules.insert(rules.begin(), {"NRULES", std::to_string(rules.size())});
   std::error_code ec;
   std::filesystem::remove(ini, ec);  // a fresh settings file: no added words
@@ -231,7 +296,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "tazlon-dictgen: " << outBase.filename().string() << ": " << words.size()
-            << " words of " << read << ", " << dict.Rules().size() << " rules, "
-            << std::filesystem::file_size(dct) << " bytes\n";
+            << " words of " << read << " (" << left << " left to prefix rules)"
+            << ", " << dict.Rules().size() << " rules, " << std::filesystem::file_size(dct)
+            << " bytes\n";
   return prompter.boxes() == 0 ? 0 : 1;
 }
