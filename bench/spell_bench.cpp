@@ -10,7 +10,19 @@
 //   BM_HunspellList       the hunspell process listing the misspelt words
 //   BM_HunspellListNet    the same less hunspell's start (loading en_US,
 //                         measured on an empty text): its checking alone
+//   BM_Reply40kEngine     the check run over a 40 KB reply (the first 40 KB of
+//                         the text) with the engine's own editor port
+//   BM_Reply40kEditor     the same reply in a QPlainTextEdit through the
+//                         editor's adapter (its text copy, a selection for each
+//                         rejected word, offscreen); target: within 2x of the
+//                         engine's own run
+//   BM_Update170          the dictionary update merging 170 added words into
+//                         the English word list (sorting, the merge, the new
+//                         index), on a fresh copy each time
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <chrono>
@@ -22,10 +34,15 @@
 #include <string>
 
 #include "core/cp1252.h"
+#include "core/profile_file.h"
 #include "core/prompter.h"
+#include "core/settings.h"
+#include "core/ui/qt_text.h"
 #include "quiet_prompter.h"
 #include "spell/dictionary.h"
 #include "spell/spell_run.h"
+#include "spell/ui/spell_editor.h"
+#include "spell/update.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -151,10 +168,99 @@ void BM_HunspellListNet(benchmark::State& state) {
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
+const fs::path kDictDir = TAZLON_BINARY_DIR "/src/shell/ui";
+
+// The first 40 KB of the text, cut at a line end: a long reply.
+const std::string& Reply40k() {
+  static const std::string reply = [] {
+    const std::string& t = Text().windows;
+    std::size_t cut = std::min<std::size_t>(t.size(), 40 * 1024);
+    while (cut > 0 && t[cut - 1] != '\n') --cut;
+    return t.substr(0, cut);
+  }();
+  return reply;
+}
+
+void BM_Reply40kEngine(benchmark::State& state) {
+  if (Reply40k().empty()) return state.SkipWithError("no text in /usr/share/common-licenses");
+  QuietPrompter prompter;
+  SpellDictionary dict(prompter, kDictDir);
+  if (!dict.DictionaryOpen("ENGL")) return state.SkipWithError("ENGL is not built");
+  CountingEditor editor(Reply40k());
+  for (auto _ : state) SpellCheckText(dict, editor, prompter, 0, std::string::npos, 2);
+  state.counters["rejected"] = static_cast<double>(editor.rejected / state.iterations());
+}
+
+// The editor's adapter with the user keeping every rejected word.
+class KeepingEditor : public PlainTextSpellEditor {
+ public:
+  using PlainTextSpellEditor::PlainTextSpellEditor;
+  SpellAnswer RunSpellDialog(std::string&) override {
+    ++rejected;
+    return SpellAnswer::kKeep;
+  }
+  long rejected = 0;
+};
+
+void BM_Reply40kEditor(benchmark::State& state) {
+  if (Reply40k().empty()) return state.SkipWithError("no text in /usr/share/common-licenses");
+  QuietPrompter prompter;
+  Settings settings;
+  settings.spellDicts = {{"ENGL", "English"}};
+  settings.spellLang = 1;
+  SpellService service(prompter, settings, kDictDir);
+  if (!service.OpenCurrent()) return state.SkipWithError("ENGL is not built");
+  QPlainTextEdit edit;
+  edit.resize(640, 480);
+  edit.setPlainText(FromWindows(Reply40k()));
+  KeepingEditor editor(&edit, service);
+  for (auto _ : state) SpellCheckEdit(editor, &edit, false, service);
+  state.counters["rejected"] = static_cast<double>(editor.rejected / state.iterations());
+}
+
+void BM_Update170(benchmark::State& state) {
+  QuietPrompter prompter;
+  if (!fs::exists(kDictDir / "ENGL.DCT")) return state.SkipWithError("ENGL is not built");
+  test::TempDir dir;
+  ProfileEntries added{{"words", "170"}};
+  for (int i = 1; i <= 170; ++i) {
+    // Made-up words spread over the alphabet, and a few the list holds.
+    std::string w(1, static_cast<char>('a' + i % 26));
+    w += i % 10 == 0 ? "pple" : "zqx" + std::to_string(i * 7919 % 1000);
+    for (char& c : w)
+      if (c >= '0' && c <= '9') c = static_cast<char>('a' + (c - '0'));
+    added.emplace_back(std::to_string(i), w);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* f : {"ENGL.DCT", "ENGL.INI"})
+      fs::copy_file(kDictDir / f, dir / f, fs::copy_options::overwrite_existing);
+    fs::remove(dir / "ENGL.IDX");
+    ProfileFile(dir / "ENGL.INI").WriteSection("new", added);
+    SpellDictionary dict(prompter, dir.path());
+    state.ResumeTiming();
+    const UpdateOutcome out = UpdateDictionary(dict, prompter, nullptr, "ENGL", "ENGL");
+    if (out.result != UpdateResult::kMerged) return state.SkipWithError("the update failed");
+    state.counters["inserted"] = out.wordsInserted;
+  }
+}
+
 BENCHMARK(BM_CheckRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reply40kEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reply40kEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Update170)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HunspellList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HunspellListNet)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The editor's adapter needs a QApplication; no display is needed.
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -274,6 +274,32 @@ void SpellDictionary::LookupEnd() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   m_cache.clear();
+  m_block.clear();
+  m_blockStart = 0;
+  m_blockAtEnd = false;
+}
+
+long SpellDictionary::ReadList(char* out, std::size_t size, std::uint64_t offset) {
+  constexpr std::size_t kBlock = 4096;
+  const std::uint64_t end = m_blockStart + m_block.size();
+  const bool inBlock =
+      offset >= m_blockStart && (offset + size <= end || (m_blockAtEnd && offset <= end));
+  if (!inBlock) {
+    m_block.resize(kBlock);
+    const ssize_t got = ::pread(m_fd, m_block.data(), kBlock, static_cast<off_t>(offset));
+    if (got < 0) {
+      m_block.clear();
+      return -1;
+    }
+    m_block.resize(static_cast<std::size_t>(got));
+    m_blockStart = offset;
+    m_blockAtEnd = static_cast<std::size_t>(got) < kBlock;
+  }
+  const std::uint64_t from = offset - m_blockStart;
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, m_block.size() - from));
+  std::memcpy(out, m_block.data() + from, n);
+  return static_cast<long>(n);
 }
 
 bool SpellDictionary::LookupWord(std::string_view word, std::string& stored) {
@@ -296,7 +322,7 @@ bool SpellDictionary::LookupWord(std::string_view word, std::string& stored) {
   char buf[kLookupChunk];
   std::string_view lines[kLookupChunk / 2 + 1];
   for (;;) {
-    const ssize_t got = ::pread(m_fd, buf, sizeof buf, static_cast<off_t>(offset));
+    const long got = ReadList(buf, sizeof buf, offset);
     if (got <= 0) return false;  // the end of the list: not there
     std::size_t used = static_cast<std::size_t>(got);
     if (used == sizeof buf) {

@@ -159,6 +159,14 @@ class SpellDictionary {
   std::vector<std::string> m_suggestions;
   int m_addedWords = 0;
   int m_fd = -1;
+  // The part of the word list read last: a lookup takes its 256-byte chunks
+  // from here, so that one read serves the few chunks of a region.
+  std::vector<char> m_block;
+  std::uint64_t m_blockStart = 0;
+  bool m_blockAtEnd = false;  // the block reaches the end of the list
+  // Copies up to `size` bytes of the list from `offset` into `out`, as pread
+  // would; -1 on a read error.
+  long ReadList(char* out, std::size_t size, std::uint64_t offset);
 };
 
 }  // namespace tazlon::spell

@@ -55,52 +55,6 @@ QString LabelOf(SpellService& s, int position) {
   return FromWindows(entries[static_cast<std::size_t>(position - 1)].second);
 }
 
-// The edit control as the check run sees it.
-class EditAdapter : public SpellEditor {
- public:
-  EditAdapter(QPlainTextEdit* edit, SpellService& service) : m_edit(edit), m_service(service) {}
-
-  std::string Text() override { return ToWindowsSameLength(m_edit->toPlainText()); }
-
-  void Select(std::size_t start, std::size_t length) override {
-    QTextCursor c(m_edit->document());
-    c.setPosition(static_cast<int>(start));
-    c.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
-    m_edit->setTextCursor(c);
-    m_edit->ensureCursorVisible();
-  }
-
-  void ReplaceSelection(std::string_view text) override {
-    // One undo step for each replacement.
-    QTextCursor c = m_edit->textCursor();
-    c.beginEditBlock();
-    c.insertText(FromWindows(text));
-    c.endEditBlock();
-    m_edit->setTextCursor(c);
-  }
-
-  SpellAnswer RunSpellDialog(std::string& word) override {
-    Settings& s = m_service.settings();
-    SpellDialog d(m_service.Dictionary(), m_service.prompter(), word, m_edit->window());
-    if (s.scPos) d.move(s.scPos->x, s.scPos->y);
-    d.onMoved = [&s](int x, int y) {
-      ProfileFile global = GlobalIni();
-      if (!s.scPos) s.scPos.emplace(IntPair{-1, -1});
-      SavePosition(global, "SCPos", x + 1, y + 1, 0, *s.scPos);
-    };
-    d.exec();
-    if (d.answer() == SpellAnswer::kReplace) word = d.word();
-    if (d.answer() != SpellAnswer::kDone) m_service.NotifyChanged();
-    return d.answer();
-  }
-
-  void FocusEditor() override { m_edit->setFocus(); }
-
- private:
-  QPlainTextEdit* m_edit;
-  SpellService& m_service;
-};
-
 bool IsQuotedLine(const QString& line) {
   const int i = line.indexOf(QLatin1Char('>'));
   return i >= 0 && i < 6;
@@ -179,11 +133,60 @@ bool SpellService::ChooseDictionary(int position) {
   return false;
 }
 
+// --- The edit as the check run sees it ------------------------------------
+
+std::string PlainTextSpellEditor::Text() {
+  return ToWindowsSameLength(m_edit->toPlainText());
+}
+
+void PlainTextSpellEditor::Select(std::size_t start, std::size_t length) {
+  QTextCursor c(m_edit->document());
+  c.setPosition(static_cast<int>(start));
+  c.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
+  m_edit->setTextCursor(c);
+  m_edit->ensureCursorVisible();
+}
+
+void PlainTextSpellEditor::ReplaceSelection(std::string_view text) {
+  // One undo step for each replacement.
+  QTextCursor c = m_edit->textCursor();
+  c.beginEditBlock();
+  c.insertText(FromWindows(text));
+  c.endEditBlock();
+  m_edit->setTextCursor(c);
+}
+
+SpellAnswer PlainTextSpellEditor::RunSpellDialog(std::string& word) {
+  Settings& s = m_service.settings();
+  SpellDialog d(m_service.Dictionary(), m_service.prompter(), word, m_edit->window());
+  if (s.scPos) d.move(s.scPos->x, s.scPos->y);
+  d.onMoved = [&s](int x, int y) {
+    ProfileFile global = GlobalIni();
+    if (!s.scPos) s.scPos.emplace(IntPair{-1, -1});
+    SavePosition(global, "SCPos", x + 1, y + 1, 0, *s.scPos);
+  };
+  d.exec();
+  if (d.answer() == SpellAnswer::kReplace) word = d.word();
+  if (d.answer() != SpellAnswer::kDone) m_service.NotifyChanged();
+  return d.answer();
+}
+
+void PlainTextSpellEditor::FocusEditor() {
+  m_edit->setFocus();
+}
+
 // --- The check run over an edit --------------------------------------------
 
 bool SpellCheckEdit(QPlainTextEdit* edit, bool selectionOnly, SpellService* service) {
   if (!service) service = SpellService::Instance();
   if (!edit || !service) return false;
+  PlainTextSpellEditor adapter(edit, *service);
+  return SpellCheckEdit(adapter, edit, selectionOnly, *service);
+}
+
+bool SpellCheckEdit(PlainTextSpellEditor& adapter, QPlainTextEdit* edit, bool selectionOnly,
+                    SpellService& serviceRef) {
+  SpellService* service = &serviceRef;
   SpellDictionary& dict = service->Dictionary();
   if (!dict.IsOpen()) {
     // Nothing to check against: say so rather than seem to find no fault.
@@ -200,7 +203,6 @@ bool SpellCheckEdit(QPlainTextEdit* edit, bool selectionOnly, SpellService* serv
     start = static_cast<std::size_t>(c.selectionStart());
     end = static_cast<std::size_t>(c.selectionEnd());
   }
-  EditAdapter adapter(edit, *service);
   if (!SpellCheckText(dict, adapter, service->prompter(), start, end,
                       service->settings().spellMin)) {
     service->prompter().ErrorBoxPath(LoadStr(static_cast<int>(SpellText::kCannotUse)),

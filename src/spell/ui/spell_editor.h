@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "spell/dictionary.h"
+#include "spell/spell_run.h"
 
 class QPlainTextEdit;
 class QTextDocument;
@@ -100,11 +101,33 @@ class SpellService : public QObject {
   std::unique_ptr<SpellDictionary> m_dict;
 };
 
+// The edit as the check run sees it: its text in the Windows set with one
+// byte for each position of the edit, its selection, the replacements (one
+// undo step each) and the Spell dialog.
+class PlainTextSpellEditor : public SpellEditor {
+ public:
+  PlainTextSpellEditor(QPlainTextEdit* edit, SpellService& service)
+      : m_edit(edit), m_service(service) {}
+  std::string Text() override;
+  void Select(std::size_t start, std::size_t length) override;
+  void ReplaceSelection(std::string_view text) override;
+  SpellAnswer RunSpellDialog(std::string& word) override;
+  void FocusEditor() override;
+
+ protected:
+  QPlainTextEdit* m_edit;
+  SpellService& m_service;
+};
+
 // Runs the check over `edit`: the whole text, or from the start of the
 // selection to its end. Each rejected word is selected and the Spell dialog
 // asks what to do with it. With no dictionary open the user is told so.
 // Returns false when no check could run.
 bool SpellCheckEdit(QPlainTextEdit* edit, bool selectionOnly, SpellService* service = nullptr);
+// The same with the edit's side given (a test or a benchmark answers for the
+// user there).
+bool SpellCheckEdit(PlainTextSpellEditor& editor, QPlainTextEdit* edit, bool selectionOnly,
+                    SpellService& service);
 
 // Underlines, as the user types, the words the dictionary rejects (red wavy
 // line). Quoted lines (a ">" in their first six characters), addresses
