@@ -12,7 +12,7 @@ packages=(
   g++ cmake make pkgconf git ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
-  libfluidsynth-dev libespeak-ng-dev timgm6mb-soundfont fluidsynth fonts-dejavu-core
+  libfluidsynth-dev libespeak-ng-dev timgm6mb-soundfont fluidsynth fonts-dejavu-core console-setup-linux
   unzip zip 7zip mscompress sharutils uudeview jq python3 multimail tmux
   hunspell hunspell-en-us hunspell-pt-br
   wamerican wamerican-large wbrazilian wspanish wfrench

@@ -2,9 +2,11 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QMutex>
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "core/codepage.h"
 
@@ -73,7 +75,35 @@ class MaskPainter {
   QImage& m_img;
 };
 
+// Console faces, loaded once for the process.
+std::shared_ptr<const PsfFace> ConsoleFace(const QString& name) {
+  static QMutex lock;
+  static std::map<QString, std::shared_ptr<const PsfFace>> faces;
+  QMutexLocker guard(&lock);
+  auto it = faces.find(name);
+  if (it == faces.end()) {
+    std::shared_ptr<const PsfFace> face = PsfFace::Load(ConsoleFontDir() / name.toStdString());
+    it = faces.emplace(name, std::move(face)).first;
+  }
+  return it->second;
+}
+
 }  // namespace
+
+QString DosFont::ConsoleFaceFor(QSize cell) {
+  struct Face {
+    int w, h;
+    const char* file;
+  };
+  static constexpr Face kFaces[] = {
+      {8, 16, "Uni2-VGA16.psf.gz"},          {12, 24, "Uni2-Terminus24x12.psf.gz"},
+      {16, 32, "Uni2-VGA32x16.psf.gz"},      {6, 12, "Uni2-Terminus12x6.psf.gz"},
+      {10, 18, "Uni2-Terminus18x10.psf.gz"}, {8, 14, "Uni2-VGA14.psf.gz"},
+  };
+  for (const Face& f : kFaces)
+    if (cell == QSize(f.w, f.h)) return QString::fromLatin1(f.file);
+  return {};
+}
 
 QSize DosFont::CellSizeFor(int size) {
   if (size <= 0) size = 12;
@@ -88,6 +118,14 @@ bool DosFont::RegisterFontFile(const QString& path) {
 
 DosFont::DosFont(int codePage, int size) : m_codePage(codePage), m_size(size) {
   m_cell = CellSizeFor(size);
+  m_consoleFaceName = ConsoleFaceFor(m_cell);
+  if (!m_consoleFaceName.isEmpty()) {
+    m_face = ConsoleFace(m_consoleFaceName);
+    if (!m_face || m_face->width() != m_cell.width() || m_face->height() != m_cell.height()) {
+      m_face.reset();
+      m_consoleFaceName.clear();
+    }
+  }
   const DisplayFace face = DisplayFaceOf(codePage);
   QString family;
   const QStringList families = QFontDatabase::families();
@@ -308,6 +346,15 @@ QImage DosFont::RenderMask(char32_t cp) const {
   QImage mask(m_cell, QImage::Format_ARGB32_Premultiplied);
   mask.fill(Qt::transparent);
   if (cp == U' ' || cp == 0xA0) return mask;
+  if (m_face && m_face->Owns(cp)) {
+    // The PC's own face: every pixel opaque or clear, as the screen showed it.
+    for (int y = 0; y < m_cell.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(mask.scanLine(y));
+      for (int x = 0; x < m_cell.width(); ++x)
+        if (m_face->Pixel(cp, x, y)) line[x] = 0xFFFFFFFFu;
+    }
+    return mask;
+  }
   if (DrawBoxGlyph(mask, cp)) return mask;
   QPainter qp(&mask);
   qp.setRenderHint(QPainter::TextAntialiasing, true);

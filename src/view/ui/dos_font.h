@@ -1,12 +1,15 @@
 // The display font of the message view: DOS screen glyphs in fixed cells.
 //
 // Every byte of a display code page is drawn with its DOS glyph (GlyphOf) in a
-// cell of whole pixels. Box-drawing and block characters (U+2500..U+259F) are
-// drawn by code, so lines and blocks join across cells with no seam at any
-// size; the other glyphs come from a face named after the code page
-// ("BCWTRM4"...) when one is installed (the font file "ZIZEVIR.ERA"), else
-// from DejaVu Sans Mono, else the system's fixed font. Nothing here needs a
-// font file to work.
+// cell of whole pixels, from the PC's own face: the bitmap console face of the
+// cell's size (Uni2-VGA16 at 8 x 16, Uni2-Terminus24x12 at 12 x 24,
+// Uni2-VGA32x16 at 16 x 32, from console-setup-linux), looked up by the
+// glyph's Unicode code point, so box and block characters join cell to cell
+// as the face draws them. A glyph the face lacks (or every glyph, when no face
+// file is there) is drawn as before: box-drawing and block characters
+// (U+2500..U+259F) by code, the others from a face named after the code page
+// ("BCWTRM4"...) when one is installed, else DejaVu Sans Mono, else the
+// system's fixed font. Nothing here needs a font file to work.
 #pragma once
 
 #include <QColor>
@@ -15,6 +18,9 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <memory>
+
+#include "view/ui/psf_face.h"
 
 class QPainter;
 
@@ -31,8 +37,13 @@ class DosFont {
   int cellWidth() const { return m_cell.width(); }
   int cellHeight() const { return m_cell.height(); }
   QSize cellSize() const { return m_cell; }
-  // The family that draws the non-box glyphs.
+  // The family that draws the glyphs the console face lacks.
   QString family() const { return m_font.family(); }
+  // The console face file that draws the glyphs ("Uni2-VGA16.psf.gz"), or
+  // empty when there is none for this cell size.
+  QString consoleFace() const { return m_consoleFaceName; }
+  // The console face file for a cell size, or empty.
+  static QString ConsoleFaceFor(QSize cell);
 
   // The cell size of a "ViewFont" size: 12 -> 8 x 16, 18 -> 12 x 24, 24 -> 16 x 32.
   static QSize CellSizeFor(int size);
@@ -59,6 +70,8 @@ class DosFont {
   QSize m_cell;
   QFont m_font;
   int m_baseline = 0;
+  std::shared_ptr<const PsfFace> m_face;  // null: no console face
+  QString m_consoleFaceName;
   QHash<int, QImage> m_masks;
   QHash<quint64, QImage> m_tinted;
 };

@@ -8,10 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/codepage.h"
 #include "packet/packet_reader.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
-#include "core/codepage.h"
 #include "view/ui/message_view.h"
 #include "view/ui/screen_painter.h"
 
@@ -56,10 +56,26 @@ class MessageViewTest : public QObject {
     const int cw = cell.width(), ch = cell.height();
     QCOMPARE(img.width(), 80 * cw);
     const QRgb white = qRgb(255, 255, 255);
-    const int t = std::max(1, (ch + 8) / 16);
+    // The strokes of the double lines as the face draws them: the rows of
+    // "\xCD" and the columns of "\xBA" that run the whole cell.
+    DosFont font(2, size);
+    const QImage& across = font.GlyphMask(0xCD);
+    const QImage& down = font.GlyphMask(0xBA);
+    QList<int> rows, columns;
+    for (int y = 0; y < ch; ++y) {
+      bool full = true;
+      for (int x = 0; x < cw; ++x) full = full && qAlpha(across.pixel(x, y)) > 0;
+      if (full) rows.append(y);
+    }
+    for (int x = 0; x < cw; ++x) {
+      bool full = true;
+      for (int y = 0; y < ch; ++y) full = full && qAlpha(down.pixel(x, y)) > 0;
+      if (full) columns.append(x);
+    }
+    QVERIFY(rows.size() >= 2 && columns.size() >= 2);
     // Row 0 is the top of the double frame: both strokes are unbroken from the
     // middle of the first cell to the middle of the last.
-    for (int stroke : {ch / 2 - t, ch / 2 + t}) {
+    for (int stroke : rows) {
       for (int x = cw; x < 79 * cw; ++x) {
         if (img.pixel(x, stroke) != white) {
           QFAIL(
@@ -71,10 +87,10 @@ class MessageViewTest : public QObject {
     // is unbroken; the inner one opens only where a "\xCC" joins (rows 2 and 8).
     for (int y = ch; y < 21 * ch; ++y) {
       const int row = y / ch;
-      for (int stroke : {cw / 2 - t, cw / 2 + t}) {
-        const bool joint = stroke > cw / 2 && (row == 2 || row == 8) &&
-                           y > row * ch + ch / 2 - 2 * t && y < row * ch + ch / 2 + 2 * t;
-        if (!joint && img.pixel(stroke, y) != white) {
+      for (int stroke : columns) {
+        const bool inner = stroke > columns.first();
+        if (inner && (row == 2 || row == 8)) continue;
+        if (img.pixel(stroke, y) != white) {
           QFAIL(qPrintable(QStringLiteral("gap in the frame at x=%1 y=%2").arg(stroke).arg(y)));
         }
       }
@@ -91,16 +107,19 @@ class MessageViewTest : public QObject {
         }
       }
     }
-    // The 50% shade (row 16, coloured on black) alternates in units of the
-    // line width, across cell boundaries too.
-    const int y0 = 16 * ch;
+    // The 50% shade (row 16, coloured on black) runs on from cell to cell:
+    // each cell is drawn alike, half of it lit.
     const QRgb black = qRgb(0, 0, 0);
-    for (int x = 6 * cw; x < 66 * cw; ++x) {
-      const bool expectOn = ((x - 6 * cw) / t) % 2 == 0;
-      if ((img.pixel(x, y0) != black) != expectOn) {
-        QFAIL(qPrintable(QStringLiteral("shade pattern broken at x=%1").arg(x)));
+    int lit = 0;
+    for (int y = 16 * ch; y < 17 * ch; ++y) {
+      for (int x = 6 * cw; x < 65 * cw; ++x) {
+        if ((img.pixel(x, y) != black) != (img.pixel(x + cw, y) != black)) {
+          QFAIL(qPrintable(QStringLiteral("shade pattern broken at x=%1 y=%2").arg(x).arg(y)));
+        }
+        if (x < 7 * cw && img.pixel(x, y) != black) ++lit;
       }
     }
+    QVERIFY(lit > cw * ch / 4 && lit < cw * ch * 3 / 4);
   }
 
   // The ANSI message of a real packet, drawn by the view at the three sizes.
