@@ -4,8 +4,10 @@
 The sources are UTF-8 text: each is turned into the board's code page
 (CP 437); "{ESC}" stands for the escape byte of ANSI colour codes. Messages
 (src/messages/*.msg) are a few "Field: value" lines, a line "---" and the
-body; their lines end with the byte 0xE3 in MESSAGES.DAT, as in every QWK
-packet. The other text files keep CR LF line ends.
+body; a field "Sound: NAME" puts the sound block src/sound/NAME (raw bytes,
+made by make_sound.py) at the end of the body, behind the line that tells
+other readers what follows. Message lines end with the byte 0xE3 in
+MESSAGES.DAT, as in every QWK packet. The other text files keep CR LF line ends.
 
 The packet is zipped with Info-ZIP zip, every file dated at the packet's
 time, so that running this again gives the same bytes:
@@ -52,6 +54,9 @@ def read_message(path):
 
 def message_bytes(m, logical):
     body = to_board(m["body"].rstrip("\n")).replace(b"\n", b"\xe3") + b"\xe3"
+    if m.get("Sound"):
+        body += b"Next lines meaning sound for Tazlon users\xe3"
+        body += (SRC / "sound" / m["Sound"]).read_bytes()
     blocks = (len(body) + BLOCK - 1) // BLOCK + 1
     status = (m.get("Status") or " ")[:1] or " "
     header = b"".join([

@@ -47,7 +47,7 @@ TEST(SamplePacket, UnpacksAndReadsWithEverythingItIsMeantToShow) {
   EXPECT_EQ(f.userName, "ALEX MARLOWE");
   EXPECT_EQ(f.doorName, "QUAYMAIL");
   EXPECT_TRUE(f.newFilesPresent);
-  EXPECT_EQ(t.MessageCount(), 14);
+  EXPECT_EQ(t.MessageCount(), 16);
   // Seven conferences (one without messages, two whose names agree in their
   // first 15 characters) and "Selected Msgs" with the two personal messages.
   ASSERT_EQ(t.AreaCount(), 8);

@@ -16,7 +16,7 @@ using namespace tazlon;
 namespace {
 
 // Sample packet areas: 0 Main Board (4), 1 Tazlon Support (3), 2 ANSI Gallery
-// (2), 3 Programmers (3), 4 Announcements (0), 5 and 6 "Retro Computing"
+// (2), 3 Programmers (5), 4 Announcements (0), 5 and 6 "Retro Computing"
 // Europe and Americas (1 each), 7 Selected Msgs (the two personal ones).
 constexpr int kAnnouncements = 4;
 constexpr int kSelected = 7;

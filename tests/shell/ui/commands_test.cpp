@@ -333,7 +333,7 @@ class CommandsTest : public QObject {
     QVERIFY(!menuWhileBusy);
     QCOMPARE(m_script.Count(kRefused), 5);
     QCOMPARE(session().currentPacket(), first);
-    QCOMPARE(session().tables().MessageCount(), 14);
+    QCOMPARE(session().tables().MessageCount(), 16);
     QVERIFY(fs::exists(Root() / "work" / "FLAG.OK"));
     // Once it is open, Open is there again.
     QCOMPARE(m_w->buttonStates()[0], kButtonEnabled);
