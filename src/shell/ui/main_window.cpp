@@ -41,6 +41,7 @@
 #include "reply/reply_session.h"
 #include "reply/ui/reply_commands.h"
 #include "shell/ui/help_window.h"
+#include "sound/ui/sound_commands.h"
 #include "spell/ui/spell_commands.h"
 #include "view/ui/dos_font.h"
 #include "view/ui/header_panel.h"
@@ -187,6 +188,7 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   m_replyCommands->Register(m_registry);
   m_decodeCommands = std::make_unique<DecodeCommands>(*this, *m_session);
   m_decodeCommands->Register(m_registry);
+  RegisterSoundCommands(m_registry, *this, *m_view, *m_display, onStopSound, this);
   // The folders: archiving, the Archive menu, personal mail into for_me.
   RegisterFolderCommands(m_registry, *this, *m_session, this);
   RegisterOptionCommands(m_registry, *this, *m_session, *m_replyStore, this);
