@@ -120,7 +120,7 @@ void Shot(QWidget& w, const char* name) {
 const char* kSample = TAZLON_SOURCE_DIR "/resources/sample/TAZLON.QWK";
 
 // Sample packet areas: 0 Main Board (4), 1 Tazlon Support (3), 2 ANSI Gallery
-// (2), 3 Programmers (3), 4 Announcements (0), 5 and 6 (1 each), 7 Selected Msgs.
+// (2), 3 Programmers (5), 4 Announcements (0), 5 and 6 (1 each), 7 Selected Msgs.
 constexpr int kLastArea = 7;
 
 }  // namespace
@@ -366,7 +366,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!m_w->CommandEnabled(cmd::kOpen));  // nothing new starts meanwhile
     // The one-second tick sees the unpacker end and posts 91.
     QTRY_VERIFY_WITH_TIMEOUT(session().packetOpen(), 10000);
-    QCOMPARE(session().tables().MessageCount(), 14);
+    QCOMPARE(session().tables().MessageCount(), 16);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     CloseQuietly();
   }
