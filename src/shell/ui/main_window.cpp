@@ -40,6 +40,7 @@
 #include "reply/reply_file.h"
 #include "reply/reply_session.h"
 #include "reply/ui/reply_commands.h"
+#include "search/ui/search_commands.h"
 #include "shell/ui/help_window.h"
 #include "sound/ui/sound_commands.h"
 #include "spell/ui/spell_commands.h"
@@ -192,6 +193,8 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   // The folders: archiving, the Archive menu, personal mail into for_me.
   RegisterFolderCommands(m_registry, *this, *m_session, this);
   RegisterOptionCommands(m_registry, *this, *m_session, *m_replyStore, this);
+  m_searchCommands = std::make_unique<SearchCommands>(*this, *m_session);
+  m_searchCommands->Register(m_registry);
   spell::RegisterSpellCommands(m_registry, *this);
   RegisterWindowCommands();
   m_registry.onChange = [this] { UpdateMenus(); };
@@ -817,9 +820,16 @@ bool MainWindow::SelectArea() {
   return d.exec() == QDialog::Accepted;
 }
 
-void MainWindow::ShowMessage(int) {
-  // The session has set the reading position to the message it shows.
+void MainWindow::ShowMessage(int index) {
+  // The session has set the reading position to the message it shows; a
+  // message away from it is shown by its index.
   const PacketTables& t = m_session->tables();
+  int area = m_session->area();
+  int position = m_session->position();
+  if (index >= 0 && MessageAt(t, area, position) != index) {
+    area = -1 - index;
+    position = 0;
+  }
   DisplayOptions opt;
   opt.packetCodePage = t.codePage;
   opt.beep = m_settings.beep != 0;
@@ -827,7 +837,7 @@ void MainWindow::ShowMessage(int) {
   opt.dateSeparator = m_settings.sDate;
   opt.userName = t.facts.userName;
   opt.userNameLength = t.facts.userNameLength;
-  m_display->ShowMessage(m_session->tables(), m_session->area(), m_session->position(), opt);
+  m_display->ShowMessage(m_session->tables(), area, position, opt);
   if (SelectMessageDialog* list = messageList()) list->Follow();
   UpdateMenus();
 }
@@ -876,6 +886,7 @@ void MainWindow::StopSound() {
 
 void MainWindow::CloseModelessDialogs() {
   if (onCloseModeless) onCloseModeless();
+  if (FindDialog* find = m_searchCommands ? m_searchCommands->dialog() : nullptr) find->close();
 }
 
 std::optional<std::string> MainWindow::AskRename(const std::string& oldPath,

@@ -35,6 +35,7 @@ class DecodeCommands;
 class PacketCommands;
 class ReplyCommands;
 class ReplyFile;
+class SearchCommands;
 class SelectMessageDialog;
 class WaitDialog;
 
@@ -189,6 +190,7 @@ class MainWindow : public QMainWindow, public SessionView, public CommandHost {
   std::unique_ptr<ReplyFile> m_replyStore;
   std::unique_ptr<ReplyCommands> m_replyCommands;
   std::unique_ptr<DecodeCommands> m_decodeCommands;
+  std::unique_ptr<SearchCommands> m_searchCommands;
 
   std::map<int, QAction*> m_actions;
   std::vector<QMenu*> m_popups;  // the menu bar's positions 0..11 (null for plain items)

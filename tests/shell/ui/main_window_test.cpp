@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,8 @@
 #include "packet/ui/select_dialogs.h"
 #include "reply/rep_packet.h"
 #include "reply/ui/header_dialog.h"
+#include "search/ui/find_dialog.h"
+#include "search/ui/search_progress_bar.h"
 #include "shell/ui/help_window.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/single_instance.h"
@@ -259,7 +262,7 @@ class MainWindowTest : public QObject {
     for (int position : {2, 3}) QVERIFY(m_w->popup(position)->menuAction()->isEnabled());
     // Commands whose work is not in this program yet stay grayed with a
     // packet open, and their keys do nothing.
-    for (int c : {cmd::kSearch, cmd::kPrint, cmd::kTalk, cmd::kPlay, cmd::kBrowse}) {
+    for (int c : {cmd::kPrint, cmd::kTalk, cmd::kPlay, cmd::kBrowse}) {
       QVERIFY2(!m_w->CommandEnabled(c), qPrintable(QString::number(c)));
       if (QAction* a = m_w->action(c)) QVERIFY(!a->isEnabled());
     }
@@ -550,6 +553,61 @@ class MainWindowTest : public QObject {
     QCOMPARE(session().replyCount(), 2);
     CloseQuietly();
     QCOMPARE(ListRepFile(rep).replies.size(), std::size_t{2});
+  }
+
+  // Search: a match only in a header field shows the message with nothing
+  // highlighted; a match in the text is highlighted, and Find Next goes on
+  // through the later areas; at the end the bar is full, the beep sounds and
+  // "Done" is the default button with the focus.
+  void searchShowsEachMatchAndEndsOnDone() {
+    NewWindow();
+    OpenPath(Copy(kSample));
+    Run(cmd::kSearch);
+    auto* find = m_w->findChild<FindDialog*>();
+    QVERIFY(find && find->isVisible());
+    QVERIFY(!m_w->CommandEnabled(cmd::kSearch));
+    int beeps = 0;
+    find->onBeep = [&beeps] { ++beeps; };
+    auto* view = static_cast<MessageView*>(m_w->messageView());
+    auto highlighted = [view] {
+      for (const LayoutLine& line : view->model().layout().lines)
+        if (line.highlightColumn() >= 0) return true;
+      return false;
+    };
+    auto shown = [this] {
+      QwkHeader h;
+      std::string text;
+      FetchMessage(session().tables(), session().shownMessage(), h, text);
+      return h;
+    };
+
+    find->textField()->setText(QStringLiteral("marlowe"));
+    find->findNextButton()->click();
+    QCOMPARE(shown().FieldTrimmed(qwk::kToOffset, qwk::kNameWidth), std::string("ALEX MARLOWE"));
+    QVERIFY(!highlighted());
+
+    find->textField()->setText(QStringLiteral("packet"));
+    std::vector<int> areas;
+    for (int i = 0; i < 40 && find->progressBar()->value() < 100; ++i) {
+      find->findNextButton()->click();
+      if (find->progressBar()->value() == 100) break;
+      QVERIFY(highlighted());
+      areas.push_back(session().area());
+    }
+    QVERIFY(areas.size() >= 3);
+    QVERIFY(std::is_sorted(areas.begin(), areas.end()));
+    QVERIFY(areas.front() < areas.back());
+    QCOMPARE(find->progressBar()->value(), 100);
+    QCOMPARE(beeps, 1);
+    QVERIFY(find->doneButton()->isDefault());
+    QCOMPARE(find->focusWidget(), static_cast<QWidget*>(find->doneButton()));
+
+    // Next, Archive and the rest act on the message the search showed.
+    const int hitArea = areas.back();
+    QCOMPARE(session().area(), hitArea);
+    find->doneButton()->click();
+    QTRY_VERIFY(m_w->CommandEnabled(cmd::kSearch));
+    CloseQuietly();
   }
 
   void closingTheWindowClosesThePacketFirst() {

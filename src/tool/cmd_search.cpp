@@ -1,0 +1,139 @@
+// tazlon-tool search DIR TEXT [--case] [--word] [--accents] [--json]: finds
+// TEXT (UTF-8) in the messages of an unpacked packet as the reader's Search
+// does, and prints each message that holds it with where the first match is.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/codepage.h"
+#include "core/console_prompter.h"
+#include "core/cp1252.h"
+#include "core/limits.h"
+#include "packet/packet_reader.h"
+#include "packet/qwk_header.h"
+#include "search/packet_search.h"
+#include "tool/command.h"
+
+namespace tazlon::tool {
+namespace {
+
+// The header field holding `offset`, or "text".
+const char* WhereOf(long offset) {
+  struct Field {
+    std::size_t end;
+    const char* name;
+  };
+  static constexpr Field kFields[] = {
+      {qwk::kNumberOffset, "status"},    {qwk::kDateOffset, "number"},
+      {qwk::kTimeOffset, "date"},        {qwk::kToOffset, "time"},
+      {qwk::kFromOffset, "to"},          {qwk::kSubjectOffset, "from"},
+      {qwk::kPasswordOffset, "subject"}, {qwk::kReferenceOffset, "password"},
+      {qwk::kBlocksOffset, "reference"}, {kQwkBlockSize, "header"},
+  };
+  for (const Field& f : kFields)
+    if (static_cast<std::size_t>(offset) < f.end) return f.name;
+  return "text";
+}
+
+std::string Utf8Of(std::string_view packetText, int cp) {
+  return WindowsToUtf8(PacketToWindows(packetText, cp));
+}
+
+// The packet line around a match in the text, without its line ends.
+std::string LineAround(const PacketTables& t, const SearchHit& hit) {
+  const std::uint8_t* p = MessageTextPointer(t, hit.message);
+  const std::size_t size = t.messages[static_cast<std::size_t>(hit.message)].size;
+  const std::string_view all(reinterpret_cast<const char*>(p), size);
+  auto isEnd = [](char c) {
+    return static_cast<unsigned char>(c) == kPacketLineEnd || c == '\n' || c == '\r';
+  };
+  std::size_t begin = static_cast<std::size_t>(hit.offset);
+  while (begin > kQwkBlockSize && !isEnd(all[begin - 1])) --begin;
+  std::size_t end = static_cast<std::size_t>(hit.offset);
+  while (end < all.size() && !isEnd(all[end])) ++end;
+  return std::string(all.substr(begin, end - begin));
+}
+
+int SearchCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> plain;
+  SearchOptions options;
+  bool json = false;
+  int cp = kCp437;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--case") {
+      options.matchCase = true;
+    } else if (args[i] == "--word") {
+      options.wholeWord = true;
+    } else if (args[i] == "--accents") {
+      options.ignoreAccents = true;
+    } else if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--cp" && i + 1 < args.size()) {
+      const std::string& n = args[++i];
+      cp = n.size() == 1 && n[0] >= '0' && n[0] <= '9' ? n[0] - '0' : -1;
+    } else if (args[i].rfind("--", 0) == 0) {
+      plain.clear();
+      break;
+    } else {
+      plain.push_back(args[i]);
+    }
+  }
+  if (plain.size() != 2 || plain[1].empty() || cp < 0 || cp >= kCodePageCount) {
+    std::fprintf(stderr,
+                 "usage: tazlon-tool search DIR TEXT [--case] [--word] [--accents] [--json] "
+                 "[--cp 0-5]\n");
+    return 2;
+  }
+  if (!IsUtf8(plain[1])) {
+    std::fprintf(stderr, "tazlon-tool search: the text is not UTF-8\n");
+    return 2;
+  }
+  const std::string windowsText = Utf8ToWindows(plain[1]);
+  ConsolePrompter prompter(ConsolePrompter::Form::kText);
+  PacketTables tables;
+  ReadOptions read;
+  read.workDir = plain[0];
+  read.codePage = cp;
+  if (!ReadPacket(tables, read, prompter)) return 1;
+
+  using Json = nlohmann::ordered_json;
+  Json hits = Json::array();
+  std::string text;
+  for (const SearchHit& hit : FindAll(tables, windowsText, options)) {
+    QwkHeader h = QwkHeader::FromBytes(MessageTextPointer(tables, hit.message));
+    const MessageEntry& m = tables.messages[static_cast<std::size_t>(hit.message)];
+    const AreaEntry& area = tables.areas[m.area];
+    const std::string where = WhereOf(hit.offset);
+    Json j = {
+        {"message", hit.message},
+        {"number", h.FieldTrimmed(qwk::kNumberOffset, qwk::kNumberWidth)},
+        {"conference", area.conference},
+        {"area", Utf8Of(area.name, tables.codePage)},
+        {"subject", Utf8Of(h.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth), tables.codePage)},
+        {"where", where},
+        {"offset", hit.inText() ? hit.offset - static_cast<long>(kQwkBlockSize) : hit.offset}};
+    if (hit.inText()) j["line"] = Utf8Of(LineAround(tables, hit), tables.codePage);
+    if (json) {
+      hits.push_back(std::move(j));
+      continue;
+    }
+    text += "#" + std::to_string(hit.message) + "  " + j["number"].get<std::string>() + "  [" +
+            j["area"].get<std::string>() + "]  " + j["subject"].get<std::string>() + "  (" + where +
+            ")";
+    if (hit.inText()) text += "\n    " + j["line"].get<std::string>();
+    text += "\n";
+  }
+  if (json) text = hits.dump() + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+const ToolCommand kSearch("search",
+                          "search DIR TEXT [--case] [--word] [--accents] [--json]   find a text "
+                          "in the messages of an unpacked QWK packet",
+                          SearchCommand);
+
+}  // namespace
+}  // namespace tazlon::tool
