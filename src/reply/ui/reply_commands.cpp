@@ -32,19 +32,19 @@ ReplyCommands::ReplyCommands(CommandHost& host, PacketSession& session, ReplyFil
       m_store(store),
       m_outside(m_process, host.prompter()),
       m_composer(session, store, host.prompter(), *this, m_outside) {
-  m_plain = new EditorWindow(host.settings(), host.prompter(), host.dialogParent());
-  m_plain->runHeader = [this](HeaderMode mode) {
+  m_editor = new EditorWindow(host.settings(), host.prompter(), host.dialogParent());
+  m_editor->runHeader = [this](HeaderMode mode) {
     HeaderForm form = m_composer.MakeHeaderForm(mode);
     return RunHeader(form);
   };
-  m_plain->onEnded = [this] { CheckEditor(); };
-  m_plain->openHelp = [this](int context) { m_host.OpenHelp(context); };
-  m_plain->replyCodePage = [this] { return m_session.board().replyCP; };
-  m_plain->recordAttachment = [this](const std::filesystem::path& file) {
+  m_editor->onEnded = [this] { CheckEditor(); };
+  m_editor->openHelp = [this](int context) { m_host.OpenHelp(context); };
+  m_editor->replyCodePage = [this] { return m_session.board().replyCP; };
+  m_editor->recordAttachment = [this](const std::filesystem::path& file) {
     AttachFile(file, m_session.workDir(), m_session.bbsId(), m_session.profile(),
                m_host.prompter());
   };
-  m_composer.SetInternalEditor(m_plain);
+  m_composer.SetInternalEditor(m_editor);
   m_process.onFinished = [this] { CheckEditor(); };
   // The editor's end is watched once a second, as every outside program is.
   m_tick.setInterval(kTickMs);
@@ -53,7 +53,7 @@ ReplyCommands::ReplyCommands(CommandHost& host, PacketSession& session, ReplyFil
 
 ReplyCommands::~ReplyCommands() {
   if (m_list) delete m_list.data();
-  if (m_plain) delete m_plain.data();
+  if (m_editor) delete m_editor.data();
 }
 
 ReplyListDialog* ReplyCommands::replyList() const {
@@ -102,7 +102,7 @@ void ReplyCommands::CheckEditor() {
 
 void ReplyCommands::EditorDone() {
   m_tick.stop();
-  if (m_composer.Finish() && m_plain) m_plain->ReplyStored();
+  if (m_composer.Finish() && m_editor) m_editor->ReplyStored();
   m_host.UpdateMenus();
 }
 

@@ -18,7 +18,7 @@
 #include "core/ui/command_registry.h"
 #include "editor/ui/editor_window.h"
 #include "reply/compose.h"
-#include "reply/ui/editor_window.h"
+#include "reply/ui/editor_process.h"
 
 namespace tazlon {
 
@@ -45,7 +45,7 @@ class ReplyCommands : public QObject, public ComposeView {
   std::function<int()> viewColumns;
 
   Composer& composer() { return m_composer; }
-  EditorWindow* plainEditor() const { return m_plain; }
+  EditorWindow* editorWindow() const { return m_editor; }
   ReplyListDialog* replyList() const;
   EditorProcess& editorProcess() { return m_process; }
 
@@ -79,7 +79,7 @@ class ReplyCommands : public QObject, public ComposeView {
   EditorProcess m_process;
   OutsideEditor m_outside;
   Composer m_composer;
-  QPointer<EditorWindow> m_plain;
+  QPointer<EditorWindow> m_editor;
   QPointer<ReplyListDialog> m_list;
   QTimer m_tick;
 };

@@ -99,7 +99,7 @@ std::string Text(const ReplyRead& r) {
 
 // Saves the plain editor after `edit` changed its text.
 void EditAndSave(ReplyFixture& fx, const std::function<QString(QString)>& edit) {
-  auto* ed = fx.replies->plainEditor();
+  auto* ed = fx.replies->editorWindow();
   QVERIFY(ed && ed->isVisible());
   ed->textEdit()->setPlainText(edit(ed->textEdit()->toPlainText()));
   ed->Save();
@@ -133,7 +133,7 @@ class ReplyFlowTest : public QObject {
     fx->Run(cmd::kReplyQuote);
     QVERIFY(header);
     QVERIFY(fx->replies->composer().busy());
-    const QString prepared = fx->replies->plainEditor()->textEdit()->toPlainText();
+    const QString prepared = fx->replies->editorWindow()->textEdit()->toPlainText();
     QCOMPARE(prepared, QStringLiteral("John,") + QString(22, QLatin1Char(' ')) +
                            QStringLiteral("\n\nJS> Hello John,\n\nJS> Are you coming to the "
                                           "meeting on Saturday? We start at ten.\n\n"
@@ -176,7 +176,7 @@ class ReplyFlowTest : public QObject {
     fx->Run(cmd::kReplyNoQuote);
     QVERIFY(refused);
     QCOMPARE(fx->host.script.Errors(), std::vector<std::string>{"To: ALL \nCan't be PRIVATE"});
-    QCOMPARE(fx->replies->plainEditor()->textEdit()->toPlainText(),
+    QCOMPARE(fx->replies->editorWindow()->textEdit()->toPlainText(),
              QStringLiteral("Mary,") + QString(22, QLatin1Char(' ')));
     EditAndSave(*fx, [](QString t) { return t + QStringLiteral("\nMy lips are sealed.\n"); });
     QTRY_COMPARE(fx->Count(), 1);
@@ -200,7 +200,7 @@ class ReplyFlowTest : public QObject {
       d->okButton()->click();
     });
     fx->Run(cmd::kEnterMsg);
-    QCOMPARE(fx->replies->plainEditor()->textEdit()->toPlainText(), QString());
+    QCOMPARE(fx->replies->editorWindow()->textEdit()->toPlainText(), QString());
     EditAndSave(*fx, [](QString) { return QStringLiteral("Where are the rules?"); });
     QTRY_COMPARE(fx->Count(), 1);
     const ReplyRead r = fx->Reply(0);
