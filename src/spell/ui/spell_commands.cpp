@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 SpellService* RegisterSpellCommands(CommandRegistry& registry, CommandHost& host) {
   auto* service =
       new SpellService(host.prompter(), host.settings(), ProgramDir(), host.dialogParent());
+  service->setHelpContext = [&host](int context) { host.SetHelpContext(context); };
   service->OpenCurrent();
   registry.Register(cmd::kUpdateDict, {[service](int) { UpdateDictionaryCommand(*service); }, {}});
   return service;

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 SpellService* g_instance = nullptr;
+constexpr int kSpellHelpContext = 610;
 
 // One byte of the Windows set for every UTF-16 unit, so that positions in the
 // copy are positions in the edit. Characters the set lacks become "?", which
@@ -158,6 +159,7 @@ void PlainTextSpellEditor::ReplaceSelection(std::string_view text) {
 
 SpellAnswer PlainTextSpellEditor::RunSpellDialog(std::string& word) {
   Settings& s = m_service.settings();
+  if (m_service.setHelpContext) m_service.setHelpContext(kSpellHelpContext);
   SpellDialog d(m_service.Dictionary(), m_service.prompter(), word, m_edit->window());
   if (s.scPos) d.move(s.scPos->x, s.scPos->y);
   d.onMoved = [&s](int x, int y) {

@@ -34,6 +34,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextCursor>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,6 +86,10 @@ class SpellService : public QObject {
   // does nothing. A dictionary that cannot be opened is reported and the one
   // in use before is opened again (`SpellLang` unchanged).
   bool ChooseDictionary(int position);
+
+  // Sets the help topic F1 opens (the main window's); called with 610 before
+  // the Spell dialog opens. May be empty.
+  std::function<void(int context)> setHelpContext;
 
   // Tells the views that the accepted words changed (a switch, an update, a
   // word skipped, changed to or added).
