@@ -298,7 +298,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("Down") << int(Qt::Key_Down) << none << cmd::kLineDown;
     QTest::newRow("I") << int(Qt::Key_I) << none << cmd::kSelectMsg;
     QTest::newRow("Insert") << int(Qt::Key_Insert) << none << cmd::kSelectMsg;
-    QTest::newRow("A (grayed)") << int(Qt::Key_A) << none << 0;
+    QTest::newRow("P (grayed)") << int(Qt::Key_P) << none << 0;
   }
   void acceleratorKeysSendTheirCommands() {
     QFETCH(int, key);
