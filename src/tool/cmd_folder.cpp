@@ -22,7 +22,7 @@
 // YYMMDD (no question: the caller asked for it); `import-rep` imports a
 // reply packet (ZIP), a bare reply file or a folder's .TZQ, `import-sav` an
 // OLX saved-message file, each into the folder (created when missing) and
-// ends with the summary. Exit 0 when everything went in, 1 otherwise.
+// ends with the summary. Exit 0 when everything went in whole, 1 otherwise.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -291,7 +291,8 @@ int Import(const std::vector<std::string>& args, bool sav) {
                               : ImportReplies(*h, plain[1], context, prompter);
   if (!h->Close()) return 1;
   std::printf("%s\n", s.Text().c_str());
-  return s.failed || s.skipped > 0 ? 1 : 0;
+  // A message cut or left out, or a file that held nothing whole, is told with 1.
+  return s.failed || s.skipped > 0 || !s.why.empty() ? 1 : 0;
 }
 
 int Folder(const std::vector<std::string>& args) {
