@@ -511,7 +511,11 @@ bool Composer::Finish() {
     const auto i = static_cast<std::size_t>(m_reply.answeredMessage);
     if (i < messages.size()) messages[i].flags |= kMessageReplied;
   }
-  if (m_reply.editing) m_store.DeleteReply(m_reply.editedReply, nullptr);
+  if (m_reply.editing) {
+    m_store.DeleteReply(m_reply.editedReply, nullptr);
+  } else if (onNewReplyStored) {
+    onNewReplyStored(record);
+  }
   m_store.SetCurrent(m_store.count() - 1);
   m_session.SetReplyCount(m_store.count());
   m_session.SetRepliesChanged();

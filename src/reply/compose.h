@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,6 +174,10 @@ class Composer {
   // The internal editor, when the reader has one; null: the outside editor
   // serves whatever `UseEditor` says.
   void SetInternalEditor(ReplyEditor* editor) { m_internal = editor; }
+
+  // A new reply (not an edit) has been stored, with its record as written:
+  // with "SaveReply" on, the reader also archives it.
+  std::function<void(const StoredReply& record)> onNewReplyStored;
 
   bool busy() const { return m_active; }
   const ReplyInProgress& reply() const { return m_reply; }

@@ -7,6 +7,8 @@
 #include "core/prompter.h"
 #include "core/settings.h"
 #include "encode/ui/choose_file.h"
+#include "folder/folder_archive.h"
+#include "folder/folder_ops.h"
 #include "packet/packet_session.h"
 #include "reply/rep_packet.h"
 #include "reply/reply_file.h"
@@ -45,6 +47,18 @@ ReplyCommands::ReplyCommands(CommandHost& host, PacketSession& session, ReplyFil
                m_host.prompter());
   };
   m_composer.SetInternalEditor(m_editor);
+  // "Save your replies": each new reply also goes into the folder "reply".
+  m_composer.onNewReplyStored = [this](const StoredReply& record) {
+    const Settings& s = m_host.settings();
+    if (!s.saveReply) return;
+    std::string bytes(record.header.bytes.data(), kQwkBlockSize);
+    bytes += record.text;
+    const std::string area = m_session.packetOpen()
+                                 ? AreaNameOf(m_session.tables(), record.header.Conference())
+                                 : std::string();
+    folder::ArchiveReply(folder::FolderSaveDir(s.dirSave), bytes, m_session.bbsId(), "", area,
+                         m_host.prompter());
+  };
   m_process.onFinished = [this] { CheckEditor(); };
   // The editor's end is watched once a second, as every outside program is.
   m_tick.setInterval(kTickMs);

@@ -188,6 +188,7 @@ class ReplyFlowTest : public QObject {
 
   void newMessageInAnotherConference() {
     auto fx = MakeFixture();
+    fx->settings.saveReply = 1;  // "Save your replies"
     QVERIFY(fx->Open());
     ShowNumber(*fx, 101);
     WhenShown<HeaderDialog>([](HeaderDialog* d) {
@@ -210,6 +211,13 @@ class ReplyFlowTest : public QObject {
     QCOMPARE(r.header.FieldTrimmed(qwk::kReferenceOffset, 8), std::string());
     QCOMPARE(r.header.Status(), ' ');
     QVERIFY(Text(r).rfind("Where are the rules?\xE3Jo Doe", 0) == 0);
+    // The reply went into the folder "reply" too, exactly as stored.
+    const fs::path folder = fx->root / "save" / "reply";
+    std::string archived;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".TZQ") archived = ReadFileBytes(entry.path());
+    const std::string stored(r.header.bytes.data(), 128);
+    QVERIFY(archived.find(stored + r.text) != std::string::npos);
   }
 
   void editStoredReply() {
