@@ -163,6 +163,38 @@ void BlockWriteHookPoint() {
   if (g_writeHook) g_writeHook();
 }
 
+bool WriteAll(int fd, const void* data, std::size_t length, off_t offset) {
+  const auto* p = static_cast<const char*>(data);
+  while (length > 0) {
+    BlockWriteHookPoint();
+    ssize_t n = pwrite(fd, p, length, offset);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    p += n;
+    length -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t length, off_t offset) {
+  auto* p = static_cast<char*>(data);
+  while (length > 0) {
+    ssize_t n = pread(fd, p, length, offset);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    length -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
 BlockFile* BlockOpen(const char* path, const char* mode, uint16_t headerSize, uint16_t blockSize,
                      uint16_t bufferCount) {
   if (!path || !mode || blockSize == 0) {

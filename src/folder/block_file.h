@@ -17,6 +17,9 @@
 // block buffers first and the header last.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,5 +75,11 @@ void SetBlockWriteHook(BlockWriteHook hook);
 // Calls the hook: layers above that write files of their own (message texts,
 // a pack's rename) call it before each write too.
 void BlockWriteHookPoint();
+
+// Whole reads and writes at an offset of a file of the folder (a text file,
+// a pack's copy): false when the file ends first or the system fails (errno
+// says why). Every write goes past the test hook.
+bool WriteAll(int fd, const void* data, std::size_t length, off_t offset);
+bool ReadAll(int fd, void* data, std::size_t length, off_t offset);
 
 }  // namespace tazlon::folder

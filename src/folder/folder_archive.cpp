@@ -14,27 +14,12 @@
 #include "core/le.h"
 #include "core/limits.h"
 #include "core/string_table.h"
+#include "folder/block_file.h"
 
 namespace tazlon::folder {
 namespace {
 
 constexpr int kTextWriting = 5;
-
-bool WriteAt(int fd, const void* data, std::size_t length, off_t offset) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (length > 0) {
-    ssize_t n = pwrite(fd, p, length, offset);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    p += n;
-    length -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -66,7 +51,7 @@ int FolderAppendOffset(FolderBase* h, int browseKey, uint32_t* offset) {
   }
   uint8_t block[kLeadingBlockSize] = {};
   PutU32(block, static_cast<uint32_t>(std::time(nullptr)));
-  if (!WriteAt(fd, block, sizeof block, 0)) return FailCode(errno);
+  if (!WriteAll(fd, block, sizeof block, 0)) return FailCode(errno);
   *offset = kLeadingBlockSize;
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "core/limits.h"
 #include "core/no_case.h"
 #include "core/string_table.h"
+#include "folder/block_file.h"
 #include "folder/folder_archive.h"
 #include "packet/qwk_header.h"
 #include "zip/unzip.h"
@@ -26,18 +27,6 @@ namespace {
 constexpr int kTextWriting = 5;
 constexpr std::size_t kReasonsShown = 10;
 constexpr uint64_t kMaxSavFile = uint64_t{256} << 20;
-
-bool ReadAt(int fd, char* out, std::size_t length, uint64_t offset) {
-  while (length > 0) {
-    ssize_t n = pread(fd, out, length, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    length -= static_cast<std::size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
 
 std::string AreaName(const ImportContext& c, uint16_t conference) {
   if (c.tables) return AreaNameOf(*c.tables, conference);
@@ -121,7 +110,7 @@ ImportSummary ImportMessageFile(FolderHandle& h, const fs::path& file, const Imp
     const std::string where =
         "message " + std::to_string(number) + " (offset " + std::to_string(at) + ")";
     char block[kQwkBlockSize];
-    if (!ReadAt(fd, block, sizeof block, at)) {
+    if (!ReadAll(fd, block, sizeof block, static_cast<off_t>(at))) {
       ++s.skipped;
       s.why.push_back(where + ": reading failed");
       break;
@@ -148,7 +137,7 @@ ImportSummary ImportMessageFile(FolderHandle& h, const fs::path& file, const Imp
     }
     const uint64_t kept = std::min<uint64_t>(blocks, kMaxMessageBlocks);
     message.assign(kept * kQwkBlockSize, '\0');
-    if (!ReadAt(fd, message.data(), message.size(), at)) {
+    if (!ReadAll(fd, message.data(), message.size(), static_cast<off_t>(at))) {
       ++s.skipped;
       s.why.push_back(where + ": reading failed");
       break;

@@ -59,38 +59,6 @@ std::string NameOf(const fs::path& dir) {
   return d.filename().string();
 }
 
-bool WriteAll(int fd, const void* data, std::size_t length, off_t offset) {
-  const auto* p = static_cast<const char*>(data);
-  while (length > 0) {
-    BlockWriteHookPoint();
-    ssize_t n = pwrite(fd, p, length, offset);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    p += n;
-    length -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void* data, std::size_t length, off_t offset) {
-  auto* p = static_cast<char*>(data);
-  while (length > 0) {
-    ssize_t n = pread(fd, p, length, offset);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    length -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
 // Cuts a text file back after a failed append. When even that fails the
 // extra bytes stay behind the last message, where no record points.
 void CutFile(int fd, uint64_t size) {
