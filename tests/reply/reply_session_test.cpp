@@ -11,6 +11,7 @@
 #include "core/codepage.h"
 #include "core/paths.h"
 #include "reply/rep_packet.h"
+#include "support/quiet_session.h"
 #include "support/qwk_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -25,25 +26,7 @@ using test::ReadFileBytes;
 using test::RunCommand;
 using test::WriteFileBytes;
 
-struct QuietView : SessionView {
-  std::vector<std::string> titles;
-  void SetTitle(const std::string& t) override { titles.push_back(t); }
-  void StateChanged() override {}
-  bool SelectArea() override { return false; }
-  void ShowMessage(int) override {}
-  void ClearView() override {}
-  void ShowNewFiles() override {}
-  void ShowWait(const std::string&) override {}
-  void HideWait() override {}
-  void StopSound() override {}
-  void CloseModelessDialogs() override {}
-  std::optional<std::string> AskRename(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> SelectBoard() override { return std::nullopt; }
-  void DisplayCodePageChanged(int) override {}
-  void MakeBeep(Beep) override {}
-};
+using test::QuietView;
 
 // The outside packer: ends when the test says, with the code it says.
 struct ScriptedRunner : ProgramRunner {

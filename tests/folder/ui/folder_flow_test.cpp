@@ -21,6 +21,7 @@
 #include "folder/folder_ops.h"
 #include "folder/ui/folder_commands.h"
 #include "packet/packet_session.h"
+#include "support/quiet_session.h"
 #include "support/qwk_builder.h"
 #include "support/temp_dir.h"
 
@@ -59,29 +60,9 @@ class Script : public Prompter {
   std::vector<std::string> unexpected;
 };
 
-struct NullView : SessionView {
-  void SetTitle(const std::string&) override {}
-  void StateChanged() override {}
-  bool SelectArea() override { return false; }
-  void ShowMessage(int) override {}
-  void ClearView() override {}
-  void ShowNewFiles() override {}
-  void ShowWait(const std::string&) override {}
-  void HideWait() override {}
-  void StopSound() override {}
-  void CloseModelessDialogs() override {}
-  std::optional<std::string> AskRename(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> SelectBoard() override { return std::nullopt; }
-  void DisplayCodePageChanged(int) override {}
-  void MakeBeep(Beep) override {}
-};
+using NullView = test::QuietView;
 
-struct NoRunner : ProgramRunner {
-  bool Start(const fs::path&, const std::vector<std::string>&) override { return false; }
-  bool Running() override { return false; }
-};
+using NoRunner = test::IdleRunner;
 
 struct Host : CommandHost {
   QWidget window;

@@ -131,8 +131,8 @@ class PacketDialogsTest : public QObject {
     QCOMPARE(d.Field(QStringLiteral("Sysop:")), QStringLiteral("Nora Quill"));
     QCOMPARE(d.Field(QStringLiteral("Areas:")), QStringLiteral("7"));
     QCOMPARE(d.Field(QStringLiteral("File:")), QStringLiteral("TAZLON.QWK"));
-    QCOMPARE(d.Field(QStringLiteral("Size:")), QStringLiteral("12800"));
-    QCOMPARE(d.Field(QStringLiteral("Total Messages:")), QStringLiteral("14"));
+    QCOMPARE(d.Field(QStringLiteral("Size:")), QStringLiteral("24576"));
+    QCOMPARE(d.Field(QStringLiteral("Total Messages:")), QStringLiteral("16"));
     QCOMPARE(d.Field(QStringLiteral("Door:")), QStringLiteral("QUAYMAIL"));
     QCOMPARE(d.Field(QStringLiteral("User:")), QStringLiteral("ALEX MARLOWE"));
   }

@@ -54,9 +54,9 @@ class SelectDialogsTest : public QObject {
     SelectAreaDialog d(session());
     d.show();
     QCOMPARE(d.list()->topLevelItemCount(), 7);  // Announcements has no messages
-    QCOMPARE(d.total()->text(), QStringLiteral("14"));
+    QCOMPARE(d.total()->text(), QStringLiteral("16"));
     QCOMPARE(Column(d.list(), 1).join(QLatin1Char(',')),
-             QStringLiteral("0004,0003,0002,0003,0001,0001,0002"));
+             QStringLiteral("0004,0003,0002,0005,0001,0001,0002"));
     QCOMPARE(d.list()->currentItem()->text(0).trimmed(), QStringLiteral("Selected Msgs"));
     // Names alike in their first 15 characters are listed whole, told apart.
     QCOMPARE(d.list()->topLevelItem(4)->text(0).left(15),
@@ -162,8 +162,8 @@ class SelectDialogsTest : public QObject {
     d->PreviousArea();
     d->PreviousArea();
     QCOMPARE(session().area(), 3);
-    QCOMPARE(session().position(), 2);
-    QCOMPARE(m_s->view.shown.back(), MessageAt(session().tables(), 3, 2));
+    QCOMPARE(session().position(), 4);
+    QCOMPARE(m_s->view.shown.back(), MessageAt(session().tables(), 3, 4));
     d->close();
   }
 

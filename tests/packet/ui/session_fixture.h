@@ -10,38 +10,13 @@
 #include <vector>
 
 #include "packet/packet_session.h"
+#include "support/quiet_session.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
 namespace tazlon::test {
 
-struct RecordingView : SessionView {
-  std::vector<int> shown;
-  int beeps = 0;
-  void SetTitle(const std::string&) override {}
-  void StateChanged() override {}
-  bool SelectArea() override { return false; }
-  void ShowMessage(int index) override { shown.push_back(index); }
-  void ClearView() override {}
-  void ShowNewFiles() override {}
-  void ShowWait(const std::string&) override {}
-  void HideWait() override {}
-  void StopSound() override {}
-  void CloseModelessDialogs() override {}
-  std::optional<std::string> AskRename(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> SelectBoard() override { return std::nullopt; }
-  void DisplayCodePageChanged(int) override {}
-  void MakeBeep(Beep) override { ++beeps; }
-};
-
-struct IdleRunner : ProgramRunner {
-  bool Start(const std::filesystem::path&, const std::vector<std::string>&) override {
-    return false;
-  }
-  bool Running() override { return false; }
-};
+using RecordingView = QuietView;
 
 // The settings live under `root` for as long as the fixture does.
 struct SampleSession {

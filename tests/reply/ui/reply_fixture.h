@@ -24,6 +24,7 @@
 #include "packet/packet_session.h"
 #include "reply/reply_file.h"
 #include "reply/ui/reply_commands.h"
+#include "support/quiet_session.h"
 #include "support/qwk_builder.h"
 #include "support/temp_dir.h"
 
@@ -62,31 +63,9 @@ class Script : public Prompter {
   }
 };
 
-struct NullView : SessionView {
-  void SetTitle(const std::string&) override {}
-  void StateChanged() override {}
-  bool SelectArea() override { return false; }
-  void ShowMessage(int) override {}
-  void ClearView() override {}
-  void ShowNewFiles() override {}
-  void ShowWait(const std::string&) override {}
-  void HideWait() override {}
-  void StopSound() override {}
-  void CloseModelessDialogs() override {}
-  std::optional<std::string> AskRename(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> SelectBoard() override { return std::nullopt; }
-  void DisplayCodePageChanged(int) override {}
-  void MakeBeep(Beep) override {}
-};
+using NullView = QuietView;
 
-struct NoRunner : ProgramRunner {
-  bool Start(const std::filesystem::path&, const std::vector<std::string>&) override {
-    return false;
-  }
-  bool Running() override { return false; }
-};
+using NoRunner = IdleRunner;
 
 // What the main window is to the commands.
 struct Host : CommandHost {
