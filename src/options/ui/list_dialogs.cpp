@@ -49,6 +49,26 @@ QDialogButtonBox* OkCancelHelp(QDialog* d) {
   return buttons;
 }
 
+// The editable list's dialog: the box, "&Add" and "&Delete" under it, then
+// OK, Cancel and Help; Help asks for `help`.
+template <class D>
+void LayOutEditableList(D* d, QComboBox* box, QPushButton*& add, QPushButton*& del, int help) {
+  add = new QPushButton(QObject::tr("&Add"), d);
+  add->setObjectName(QStringLiteral("add"));
+  del = new QPushButton(QObject::tr("&Delete"), d);
+  del->setObjectName(QStringLiteral("delete"));
+  auto* row = new QHBoxLayout;
+  row->addWidget(add);
+  row->addWidget(del);
+  auto* layout = new QVBoxLayout(d);
+  layout->addWidget(box);
+  layout->addLayout(row);
+  auto* buttons = OkCancelHelp(d);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::helpRequested, d,
+                   [d, help] { emit d->helpRequested(help); });
+}
+
 QString Caption(const QString& own, const std::string& bbsId) {
   return own.left(15) + QStringLiteral(" - ") + FromWindows(bbsId);
 }
@@ -158,20 +178,7 @@ UsersDialog::UsersDialog(UsersList& users, const std::string& bbsId, Prompter& p
   setWindowTitle(Caption(tr("Users list"), bbsId));
   setObjectName(QStringLiteral("ulist"));
   m_box = EditableBox(static_cast<int>(kUserNameMax), QStringLiteral("users"), this);
-  m_add = new QPushButton(tr("&Add"), this);
-  m_add->setObjectName(QStringLiteral("add"));
-  m_delete = new QPushButton(tr("&Delete"), this);
-  m_delete->setObjectName(QStringLiteral("delete"));
-  auto* row = new QHBoxLayout;
-  row->addWidget(m_add);
-  row->addWidget(m_delete);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_box);
-  layout->addLayout(row);
-  auto* buttons = OkCancelHelp(this);
-  layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::helpRequested, this,
-          [this] { emit helpRequested(help::kUsers); });
+  LayOutEditableList(this, m_box, m_add, m_delete, help::kUsers);
   connect(m_add, &QPushButton::clicked, this, [this] {
     if (m_users.size() >= kUsersMax) {
       m_prompter.ErrorBox(kListTooBig, kUsersDetail);
@@ -219,20 +226,7 @@ KeywordsDialog::KeywordsDialog(std::vector<std::string> keywords, const std::str
   setWindowTitle(Caption(tr("Keywords"), bbsId));
   setObjectName(QStringLiteral("getkeys"));
   m_box = EditableBox(static_cast<int>(kKeywordMax), QStringLiteral("keywords"), this);
-  m_add = new QPushButton(tr("&Add"), this);
-  m_add->setObjectName(QStringLiteral("add"));
-  m_delete = new QPushButton(tr("&Delete"), this);
-  m_delete->setObjectName(QStringLiteral("delete"));
-  auto* row = new QHBoxLayout;
-  row->addWidget(m_add);
-  row->addWidget(m_delete);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_box);
-  layout->addLayout(row);
-  auto* buttons = OkCancelHelp(this);
-  layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::helpRequested, this,
-          [this] { emit helpRequested(help::kKeywords); });
+  LayOutEditableList(this, m_box, m_add, m_delete, help::kKeywords);
   connect(m_add, &QPushButton::clicked, this, [this] {
     const KeywordAdd added = AddKeyword(m_words, ToWindows(m_box->currentText()));
     if (added == KeywordAdd::Full) m_prompter.ErrorBox(kListTooBig, kKeywordsDetail);
