@@ -780,7 +780,9 @@ class MainWindowTest : public QObject {
       auto* f = qobject_cast<QFileDialog*>(d);
       QVERIFY(f);
       f->selectFile(QString::fromStdString(file.string()));
-      static_cast<QDialog*>(f)->accept();
+      // Closed as OK without the dialog's own checks, which read the
+      // directory in a thread of their own and can stall on a loaded machine.
+      static_cast<QDialog*>(f)->done(QDialog::Accepted);
     });
     Run(cmd::kSaveClipClp);
     const std::string bytes = test::ReadFileBytes(file);
