@@ -19,21 +19,14 @@
 #include "folder/folder_check.h"
 #include "folder/folder_import.h"
 #include "folder/folder_record.h"
+#include "fuzz_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tazlon::folder;
 
-const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    char tmpl[] = "/tmp/folder_fuzz.XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    return fs::path(made);
-  }();
-  return dir;
-}
+using fuzz_support::Scratch;
 
 const char* const kFiles[] = {"FUZZ.TAZ", "FUZZ.TZQ", "ptr.ndx",  "keyw.ndx", "subj.ndx",
                               "from.ndx", "to.ndx",   "date.ndx", "bbs.ndx"};

@@ -12,20 +12,13 @@
 #include <vector>
 
 #include "core/profile_file.h"
+#include "fuzz_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    char tmpl[] = "/tmp/profile_fuzz.XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    return fs::path(made);
-  }();
-  return dir;
-}
+using fuzz_support::Scratch;
 
 // The names between '[' and ']' at line starts, as a reader would guess them.
 std::vector<std::string> SectionNames(std::string_view text) {

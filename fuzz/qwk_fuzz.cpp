@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/prompter.h"
+#include "fuzz_support.h"
 #include "packet/board_extensions.h"
 #include "packet/packet_reader.h"
 #include "packet/packet_tables.h"
@@ -23,21 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietPrompter : public tazlon::Prompter {
- public:
-  tazlon::Answer Show(const tazlon::Box&) override { return tazlon::Answer::Ok; }
-  void pump() override {}
-};
-
-const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    char tmpl[] = "/tmp/qwk_fuzz.XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    return fs::path(made);
-  }();
-  return dir;
-}
+using fuzz_support::QuietPrompter;
+using fuzz_support::Scratch;
 
 void Write(const fs::path& file, const std::uint8_t* data, std::size_t size) {
   if (FILE* f = std::fopen(file.c_str(), "wb")) {

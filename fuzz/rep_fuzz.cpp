@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/prompter.h"
+#include "fuzz_support.h"
 #include "reply/rep_packet.h"
 #include "reply/reply_file.h"
 
@@ -19,21 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietPrompter : public tazlon::Prompter {
- public:
-  tazlon::Answer Show(const tazlon::Box&) override { return tazlon::Answer::Ok; }
-  void pump() override {}
-};
-
-const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    char tmpl[] = "/tmp/rep_fuzz.XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    return fs::path(made);
-  }();
-  return dir;
-}
+using fuzz_support::QuietPrompter;
+using fuzz_support::Scratch;
 
 }  // namespace
 

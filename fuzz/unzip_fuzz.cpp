@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/prompter.h"
+#include "fuzz_support.h"
 #include "zip/explode.h"
 #include "zip/inflate.h"
 #include "zip/unreduce.h"
@@ -19,12 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietPrompter : public tazlon::Prompter {
- public:
-  tazlon::Answer Show(const tazlon::Box&) override { return tazlon::Answer::Ok; }
-  void pump() override {}
-};
 
 class CountingSink : public tazlon::zip::ByteSink {
  public:
@@ -39,16 +33,8 @@ class CountingSink : public tazlon::zip::ByteSink {
   std::uint64_t m_total = 0;
 };
 
-const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    char tmpl[] = "/tmp/unzip_fuzz.XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) abort();
-    fs::create_directory(fs::path(made) / "work");
-    return fs::path(made);
-  }();
-  return dir;
-}
+using fuzz_support::QuietPrompter;
+using fuzz_support::Scratch;
 
 void DecodeRaw(const std::uint8_t* data, std::size_t size) {
   using namespace tazlon::zip;
@@ -76,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const fs::path archive = Scratch() / "in.zip";
   const fs::path work = Scratch() / "work";
+  std::error_code made;
+  fs::create_directories(work, made);
   if (FILE* f = std::fopen(archive.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
