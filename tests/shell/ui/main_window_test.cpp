@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -548,8 +549,14 @@ class MainWindowTest : public QObject {
     QVERIFY(second.isPrivate);
     QCOMPARE(static_cast<int>(second.conference), otherConference);
 
-    // The next open of the board's packet takes the replies back.
-    OpenPath(Copy(kSample));
+    // The next open of the board's packet takes the replies back. The new
+    // packet is newer than the reply packet (as a download after an upload
+    // is), so the reader asks about the old one first: keep it.
+    const std::string next = Copy(kSample);
+    fs::last_write_time(next, fs::last_write_time(rep) + std::chrono::minutes(2));
+    m_script.rules.push_back({"\"Old file " + board + ".REP found ", Answer::No});
+    OpenPath(next);
+    QVERIFY(m_script.Asked("\"Old file "));
     QCOMPARE(session().replyCount(), 2);
     CloseQuietly();
     QCOMPARE(ListRepFile(rep).replies.size(), std::size_t{2});
