@@ -383,7 +383,12 @@ void ConversationServer::Serve(Client& client, const ConversationMessage& messag
         return;
       }
       const auto& handler = message.kind == ConversationKind::Poke ? onPoke : onExecute;
-      if (handler && handler(message.payload)) c.Send(ConversationKind::Acknowledge);
+      if (handler && handler(message.payload)) {
+        c.Send(ConversationKind::Acknowledge);
+      } else if (terminateOnRefusal) {
+        c.Send(ConversationKind::Terminate);
+        c.Close();
+      }
       return;
     }
     case ConversationKind::Terminate:

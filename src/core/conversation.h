@@ -159,6 +159,9 @@ class ConversationServer {
 
   std::function<bool(std::string_view utf8)> onPoke;
   std::function<bool(std::string_view utf8)> onExecute;
+  // When set, a poke or execute its handler refuses is answered with a
+  // terminate (the client's negative acknowledgement); else it goes unanswered.
+  bool terminateOnRefusal = false;
 
  private:
   struct Client {
