@@ -101,6 +101,9 @@ void PacketCommands::OpenMessageList() {
 void PacketCommands::Directories() {
   ProfileFile global = GlobalIni();
   DirectoriesDialog d(m_host.settings(), global, m_host.dialogParent());
+  d.writeFailed = [this](const std::filesystem::path& path) {
+    m_host.prompter().ErrorBoxPath("Writing File:\n ", path);
+  };
   connect(&d, &DirectoriesDialog::helpRequested, this,
           [this](int context) { m_host.OpenHelp(context); });
   d.exec();

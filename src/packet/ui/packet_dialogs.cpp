@@ -341,10 +341,16 @@ void DirectoriesDialog::accept() {
   for (std::size_t i = 0; i < std::size(kDirFields); ++i) {
     std::string value = m_fields[i].second->text().trimmed().toStdString();
     while (value.size() > 1 && (value.back() == '/' || value.back() == '\\')) value.pop_back();
-    m_settings.*kDirFields[i].value = value;
     entries.emplace_back(kDirFields[i].key, value);
   }
-  m_global.PutStrings(kMainSection, entries);
+  // Nothing changes in memory unless the settings file took it too, so the
+  // run and the next start agree.
+  if (!m_global.PutStrings(kMainSection, entries)) {
+    if (writeFailed) writeFailed(m_global.path());
+    return;
+  }
+  for (std::size_t i = 0; i < std::size(kDirFields); ++i)
+    m_settings.*kDirFields[i].value = entries[i].second;
   if (m_settings.dirAtac.empty()) m_settings.dirAtac = m_settings.dirSave;
   m_settings.startDir = m_settings.dirSave;
   for (const std::string* d :

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,9 @@ class DirectoriesDialog : public QDialog {
  public:
   DirectoriesDialog(Settings& settings, ProfileFile& global, QWidget* parent = nullptr);
   QLineEdit* field(int id) const;
+  // OK stores the six fields in one write; when that write fails this is
+  // told the file's path, and the dialog stays open with nothing changed.
+  std::function<void(const std::filesystem::path& path)> writeFailed;
   void accept() override;
 
  signals:

@@ -155,6 +155,24 @@ class PacketDialogsTest : public QObject {
     QCOMPARE(s.settings.dirAtac, s.settings.dirSave);
   }
 
+  void directoriesNotWrittenAreToldAndNothingChanges() {
+    test::SampleSession s;
+    ProfileFile global = GlobalIni();
+    const std::string dnBefore = s.settings.dirDn;
+    fs::remove(global.path());
+    fs::create_directories(global.path());  // the settings file cannot be written
+    DirectoriesDialog d(s.settings, global);
+    std::filesystem::path told;
+    d.writeFailed = [&told](const std::filesystem::path& p) { told = p; };
+    d.show();
+    d.field(171)->setText(QString::fromStdString((s.root / "elsewhere").string()));
+    d.accept();
+    QCOMPARE(QString::fromStdString(told.string()), QString::fromStdString(global.path().string()));
+    QVERIFY(d.isVisible());
+    QCOMPARE(s.settings.dirDn, dnBefore);
+    QVERIFY(!fs::exists(s.root / "elsewhere"));
+  }
+
   void directoriesKeepEveryLetter() {
     // What is typed is the directory made, stored and shown again: UTF-8 from
     // end to end, letters the Windows set has ("Á") and those it has not.
