@@ -276,7 +276,11 @@ constexpr CommandInfo kCommands[] = {
      .rule = R::Make,
      .help = help::kMake,
      .flags = kChangesPacket},
-    {.command = kInfo, .menu = M::Bar, .text = "&Info", .rule = R::PacketOpen},
+    {.command = kInfo,
+     .menu = M::Bar,
+     .text = "&Info",
+     .rule = R::PacketOpen,
+     .help = help::kMenuBase + 8},
 
     // Config
     {.command = kToolbar, .menu = M::Config, .text = "&Toolbar", .check = Check::Toolbar},
