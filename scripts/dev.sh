@@ -77,6 +77,9 @@ PY
       printf '[Tazlon]\nReplyCP=2\nSearchCase=1\n; note\n[Boards]\nDEMO=Demo BBS\nLastUp=12-01-26\n' \
         >"$dir/tazlon.ini"
       ;;
+    szdd)
+      find "$here/tests/data/lz" -maxdepth 1 -type f -name '*_' -exec cp -t "$dir" {} + 2>/dev/null || true
+      ;;
     rep | talkline | layout)
       find "$here/resources/sample/src/messages" -maxdepth 1 -type f -name '*.msg' \
         -exec cp -t "$dir" {} + 2>/dev/null || true
