@@ -49,6 +49,8 @@ inline constexpr int kTop = 190, kBottom = 191, kPageUp = 192, kPageDown = 193, 
 inline constexpr int kLruFirst = 150, kLruLast = 153, kOpenPath = 219, kEditReply = 81,
                      kEditorDone = 92;
 inline constexpr int kCompleteFirst = 91, kCompleteLast = 96;
+// The parameter of kEditReply when the reply is a message just forwarded.
+inline constexpr int kEditForwarded = 1;
 
 // The toolbar: button index -> command.
 inline constexpr std::array<int, 18> kToolbarCommands = {

@@ -388,7 +388,7 @@ bool Composer::Start(ComposeKind kind) {
   return BeginEditing();
 }
 
-bool Composer::EditReply(int index) {
+bool Composer::EditReply(int index, bool forwarded) {
   if (m_active || index < 0 || index >= m_store.count()) return false;
   const std::optional<ReplyRead> stored = m_store.ReadReply(index);
   if (!stored) return false;
@@ -398,6 +398,7 @@ bool Composer::EditReply(int index) {
   m_reply.kind = ComposeKind::EditReply;
   m_reply.editing = true;
   m_reply.editedReply = index;
+  m_reply.forwarded = forwarded;
   const QwkHeader& h = stored->header;
   m_reply.addressee = PacketToWindows(h.FieldTrimmed(qwk::kToOffset, qwk::kNameWidth), cp);
   m_reply.subject = PacketToWindows(h.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth), cp);
@@ -448,6 +449,15 @@ void Composer::End() {
   m_view.ComposeStateChanged();
 }
 
+void Composer::Abandon() {
+  const int index = m_reply.editedReply;
+  if (m_reply.forwarded && index >= 0 && index < m_store.count() &&
+      m_prompter.Ask("Delete forwarded message?", Buttons::YesNo) == Answer::Yes) {
+    if (m_store.DeleteReply(index, &m_session.profile())) m_view.ReplyDeleted();
+  }
+  End();
+}
+
 bool Composer::Tick() {
   if (!m_active || !m_editingNow) return false;
   if (m_editor->Editing()) return false;
@@ -460,7 +470,7 @@ bool Composer::Finish() {
   m_editingNow = false;
   const EditResult edited = m_editor->Result();
   if (edited.outcome != EditResult::Outcome::Edited) {
-    End();
+    Abandon();
     return false;
   }
   if (edited.unchanged) {
@@ -471,7 +481,7 @@ bool Composer::Finish() {
           "(gedit --wait, kate --block, code --wait).");
     }
     if (m_prompter.Ask("Cancel Reply?", Buttons::YesNo) == Answer::Yes) {
-      End();
+      Abandon();
       return false;
     }
   }

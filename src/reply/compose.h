@@ -60,6 +60,7 @@ struct ReplyInProgress {
   std::string attachedName;  // named by an attachment line at preparation
   std::string soundBlock;    // voice or music the reply carries
   std::string preparedText;  // as handed to the editor
+  bool forwarded = false;    // a forwarded message edited before it leaves
 };
 
 // The header dialog's content and its OK button. The dialog shows offer(),
@@ -162,6 +163,8 @@ class ComposeView {
   virtual void ComposeStateChanged() = 0;
   // A reply was stored (or replaced): the reply list shows the last one.
   virtual void ReplyStored() = 0;
+  // A reply was deleted (an abandoned forward): the count and list follow.
+  virtual void ReplyDeleted() {}
   // Width in columns of the message view (quoted lines are cut to its layout).
   virtual int ViewColumns() { return 80; }
 };
@@ -185,8 +188,9 @@ class Composer {
 
   // Commands 45, 46 and 48. False when nothing started.
   bool Start(ComposeKind kind);
-  // Command 81 for stored reply `index`.
-  bool EditReply(int index);
+  // Command 81 for stored reply `index`. A `forwarded` message that the user
+  // then abandons is offered for deletion ("Delete forwarded message?").
+  bool EditReply(int index, bool forwarded = false);
   // The one-second poll: true when the editor has ended and command 92 is due.
   bool Tick();
   // Command 92: finish and store. True when a reply was stored.
@@ -216,6 +220,8 @@ class Composer {
   bool RunHeaderForm(HeaderMode mode);
   bool BeginEditing();
   void End();
+  // The editor was left without a text: a forward in progress may go.
+  void Abandon();
   std::string UserName() const;
   int ReplyCodePage() const;
 

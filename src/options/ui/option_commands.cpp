@@ -128,7 +128,7 @@ void OptionCommands::Forward() {
   job.replyCodePage = board.replyCP;
   if (!StoreForward(m_store, job, Now(), prompter)) return;
   RepliesChanged();
-  if (settings.edForwd) m_host.PostCommand(cmd::kEditReply);
+  if (settings.edForwd) m_host.PostCommand(cmd::kEditReply, cmd::kEditForwarded);
 }
 
 // --- Door control --------------------------------------------------------------------------

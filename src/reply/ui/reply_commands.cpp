@@ -83,7 +83,8 @@ void ReplyCommands::Register(CommandRegistry& registry) {
   registry.Register(cmd::kListReplies,
                     {[this](int) { OpenReplyList(); },
                      [this] { return !m_composer.busy() && m_session.replyCount() > 0; }});
-  registry.Register(cmd::kEditReply, {[this](int) { EditCurrentReply(); }, idle});
+  registry.Register(cmd::kEditReply,
+                    {[this](int param) { EditCurrentReply(param == cmd::kEditForwarded); }, idle});
   registry.Register(cmd::kEditorDone, {[this](int) { EditorDone(); }, {}});
   registry.Register(cmd::kTaglines, {[this](int) { Taglines(); }, {}});
   for (int c : {cmd::kSendText, cmd::kSendUu, cmd::kSendXx}) {
@@ -100,11 +101,11 @@ void ReplyCommands::StartReply(ComposeKind kind) {
   if (m_composer.Start(kind)) m_tick.start();
 }
 
-void ReplyCommands::EditCurrentReply() {
+void ReplyCommands::EditCurrentReply(bool forwarded) {
   SyncReplyStore(m_store, m_session);
   const int index = m_store.current();
   ShowReply(index);
-  if (m_composer.EditReply(index)) m_tick.start();
+  if (m_composer.EditReply(index, forwarded)) m_tick.start();
 }
 
 void ReplyCommands::CheckEditor() {
@@ -138,6 +139,17 @@ void ReplyCommands::ReplyStored() {
     m_list->Refill();
     ShowReply(m_store.current());
   }
+}
+
+void ReplyCommands::ReplyDeleted() {
+  RepliesChanged();
+  if (!m_list) return;
+  if (m_store.count() == 0) {
+    m_list->close();
+    return;
+  }
+  m_list->Refill();
+  ShowReply(m_store.current());
 }
 
 int ReplyCommands::ViewColumns() {

@@ -51,7 +51,7 @@ class ReplyCommands : public QObject, public ComposeView {
 
   // The commands' work, callable from tests and from the list.
   void StartReply(ComposeKind kind);
-  void EditCurrentReply();
+  void EditCurrentReply(bool forwarded = false);
   void EditorDone();
   void OpenReplyList();
   void Taglines();
@@ -65,6 +65,7 @@ class ReplyCommands : public QObject, public ComposeView {
   bool RunHeader(HeaderForm& form) override;
   void ComposeStateChanged() override;
   void ReplyStored() override;
+  void ReplyDeleted() override;
   int ViewColumns() override;
 
  private:

@@ -241,6 +241,33 @@ class ReplyFlowTest : public QObject {
     QCOMPARE(Text(edited), "Dear Jo,\xE3New line\xE3" + std::string(kTearLine) + "tag\xE3");
   }
 
+  // A forwarded message edited before it leaves and then abandoned is offered
+  // for deletion; an ordinary edit that is abandoned keeps its reply.
+  void abandonedForwardIsOfferedForDeletion() {
+    for (const bool yes : {true, false}) {
+      auto fx = MakeFixture();
+      QVERIFY(fx->Open());
+      StoreReply(*fx, "MARY ROE", "Fwd", "Forwarded text\xE3");
+      fx->store->SetCurrent(0);
+      fx->host.script.answers = {yes ? Answer::Yes : Answer::No};
+      fx->host.registry.Run(cmd::kEditReply, cmd::kEditForwarded);
+      QVERIFY(fx->replies->editorWindow() && fx->replies->editorWindow()->isVisible());
+      fx->replies->editorWindow()->CancelEditing();
+      QTRY_VERIFY(fx->host.script.Showed("Delete forwarded message?"));
+      QCOMPARE(fx->Count(), yes ? 0 : 1);
+    }
+    auto fx = MakeFixture();
+    QVERIFY(fx->Open());
+    StoreReply(*fx, "MARY ROE", "Kept", "Own text\xE3");
+    fx->store->SetCurrent(0);
+    fx->Run(cmd::kEditReply);
+    fx->replies->editorWindow()->CancelEditing();
+    QTRY_VERIFY(!fx->replies->editorWindow()->isVisible());
+    QTest::qWait(50);
+    QVERIFY(!fx->host.script.Showed("Delete forwarded message?"));
+    QCOMPARE(fx->Count(), 1);
+  }
+
   void deleteSecondOfFive() {
     auto fx = MakeFixture();
     QVERIFY(fx->Open());
