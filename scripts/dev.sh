@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
   libfluidsynth-dev libespeak-ng-dev timgm6mb-soundfont fluidsynth fonts-dejavu-core console-setup-linux
   unzip zip 7zip mscompress sharutils uudeview jq python3 multimail tmux
-  hunspell hunspell-en-us hunspell-pt-br
+  hunspell hunspell-en-us hunspell-pt-br poppler-utils
   wamerican wamerican-large wbrazilian wspanish wfrench
   xauth xvfb
   desktop-file-utils xdg-utils appstream shared-mime-info libglib2.0-bin
