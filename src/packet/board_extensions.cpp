@@ -172,31 +172,83 @@ QwkeLines ParseQwkeLines(std::string_view text, bool utf8) {
   return out;
 }
 
+namespace {
+
+// The number after `prefix` in a key such as "PollAnswer3": 0 for the bare
+// prefix, -1 when the key is something else.
+long NumberedKey(std::string_view key, std::string_view prefix) {
+  if (!StartsWithNoCase(key, prefix)) return -1;
+  const std::string_view digits = key.substr(prefix.size());
+  if (digits.size() > 4) return -1;
+  long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// Numbered lines in the order of their numbers (a board writes them in order;
+// equal numbers keep the file's order).
+void PutNumbered(std::vector<std::pair<long, std::string>>& lines, std::vector<std::string>& out) {
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& line : lines) out.push_back(std::move(line.second));
+  lines.clear();
+}
+
+}  // namespace
+
 std::vector<Poll> ParseVotingDat(std::string_view bytes) {
   std::vector<Poll> polls;
   Poll* current = nullptr;
+  std::uint32_t marker = 0;  // the offset section just before, 0 when none
+  std::vector<std::pair<long, std::string>> answers, comments;
+  auto finish = [&] {
+    if (!current) return;
+    PutNumbered(answers, current->answers);
+    PutNumbered(comments, current->comments);
+  };
   WalkIni(
       bytes,
       [&](std::string_view name) {
+        finish();
         current = nullptr;
+        std::uint32_t offset = 0;
+        const bool isMarker = ParseHex(name, offset);
+        const std::uint32_t before = marker;
+        marker = isMarker ? offset : 0;
         if (!StartsWithNoCase(name, "poll:")) return;
         polls.push_back(Poll{});
         current = &polls.back();
         current->id = Kept(Trim(name.substr(5)));
+        current->offset = before;
       },
       [&](std::string_view key, std::string_view value) {
+        marker = 0;  // an offset section with lines of its own names nothing
         if (!current) return;
+        long n = -1;
         if (EqualNoCase(key, "Subject")) {
           current->question = Kept(value);
         } else if (EqualNoCase(key, "Sender") || EqualNoCase(key, "From")) {
           if (current->sender.empty()) current->sender = Kept(value);
         } else if (EqualNoCase(key, "Utf8")) {
           current->utf8 = IsTrue(value);
-        } else if (EqualNoCase(key, "PollAnswer") || EqualNoCase(key, "Option")) {
-          if (current->answers.size() < kMaxPollAnswers) current->answers.push_back(Kept(value));
+        } else if ((n = NumberedKey(key, "PollAnswer")) >= 0) {
+          if (answers.size() < kMaxPollAnswers) answers.emplace_back(n, Kept(value));
+        } else if ((n = NumberedKey(key, "Comment")) >= 0) {
+          if (comments.size() < kMaxPollAnswers) comments.emplace_back(n, Kept(value));
         }
       });
+  finish();
   return polls;
+}
+
+const Poll* PollAtOffset(const std::vector<Poll>& polls, std::uint32_t offset) {
+  if (offset == 0) return nullptr;
+  for (const Poll& poll : polls)
+    if (poll.offset == offset) return &poll;
+  return nullptr;
 }
 
 std::string PollText(const Poll& poll) {
@@ -204,6 +256,11 @@ std::string PollText(const Poll& poll) {
   std::string text = poll.question;
   text += end;
   text += end;
+  for (const std::string& comment : poll.comments) {
+    text += comment;
+    text += end;
+  }
+  if (!poll.comments.empty()) text += end;
   for (std::size_t i = 0; i < poll.answers.size(); ++i) {
     text += std::to_string(i + 1) + ". " + poll.answers[i];
     text += end;

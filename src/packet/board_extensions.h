@@ -17,10 +17,13 @@
 // QWKE lines: "To: ", "From: " and "Subject: " lines at the very start of a
 // text give the long forms; they are not part of the text the user reads.
 //
-// VOTING.DAT: sections "[poll:ID]" (Subject is the question, PollAnswer the
-// answers, Sender the one who asked), "[vote:ID]" and "[close:ID]" (ballots,
-// not shown). The messages of status 'V' are ballots too: header only, they
-// are left out of the areas.
+// VOTING.DAT: each entry is two sections, an empty "[hex offset]" naming the
+// header of its message in MESSAGES.DAT (status 'V', header only), then the
+// entry itself: "[poll:ID]" (Subject the question, Sender the one who asked,
+// Comment0, Comment1... lines shown before the answers, PollAnswer0,
+// PollAnswer1... the answers, numbered from 0), "[vote:ID]" or "[close:ID]"
+// (ballots and closings, not shown). A 'V' message with a poll at its offset
+// is the poll; every other 'V' message is a ballot, left out of the areas.
 //
 // Everything here is parsed from bytes that come from the board: any
 // length, any order, any garbage gives a result and never more than the
@@ -70,12 +73,17 @@ struct Poll {
   std::string question;
   std::string sender;
   bool utf8 = false;
+  std::uint32_t offset = 0;  // of its 'V' header in MESSAGES.DAT; 0: not named
+  std::vector<std::string> comments;
   std::vector<std::string> answers;
 };
 std::vector<Poll> ParseVotingDat(std::string_view bytes);
+// The poll whose 'V' header is at `offset` of MESSAGES.DAT, or null.
+const Poll* PollAtOffset(const std::vector<Poll>& polls, std::uint32_t offset);
 
-// The text a poll shows: the question, an empty line, the answers numbered
-// from 1, lines ending in 0xE3 (or LF for a UTF-8 poll).
+// The text a poll shows: the question, an empty line, the comment lines and
+// an empty line after them when there are any, the answers numbered from 1;
+// lines ending in 0xE3 (or LF for a UTF-8 poll).
 std::string PollText(const Poll& poll);
 
 // True when `b` at `i` of a UTF-8 text starts a well-formed character of

@@ -219,6 +219,19 @@ MessageExtra ExtraFor(Bytes data, std::size_t p, std::size_t size,
       }
     }
   }
+  if (e.poll < 0) {
+    // VOTING.DAT names the poll's own 'V' header by its offset.
+    const auto at = static_cast<std::uint32_t>(p + kQwkBlockSize);
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+      if (polls[i].offset != at) continue;
+      e.poll = static_cast<std::int32_t>(i);
+      e.utf8 = e.utf8 || polls[i].utf8;
+      // The header holds 25 characters of the question and of the sender.
+      if (e.subject.empty()) e.subject = polls[i].question;
+      if (e.from.empty()) e.from = polls[i].sender;
+      break;
+    }
+  }
   if (size > kQwkBlockSize && e.poll < 0) {
     const std::string_view text(reinterpret_cast<const char*>(data.data() + p + kQwkBlockSize),
                                 std::min(size - kQwkBlockSize, kTextBufferSize));
@@ -498,7 +511,8 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
       continue;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(blocks) * kQwkBlockSize;
-    if (IsBallot(data, p, size)) {
+    if (IsBallot(data, p, size) &&
+        !PollAtOffset(t.polls, static_cast<std::uint32_t>(p + kQwkBlockSize))) {
       ++t.ballots;
       p += static_cast<std::size_t>(std::min<std::uint64_t>(size, end - p));
       continue;

@@ -156,7 +156,28 @@ const std::uint8_t* MessageTextPointer(const PacketTables& t, int index) {
   return t.data.data() + t.messages[index].offset;
 }
 
-int FetchMessage(const PacketTables& t, int index, QwkHeader& header, std::string& text) {
+namespace {
+
+// Cuts a UTF-8 text to at most `size` bytes without splitting a letter.
+void CutUtf8(std::string& text, std::size_t size) {
+  if (text.size() <= size) return;
+  std::size_t end = size;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+}
+
+}  // namespace
+
+bool IsUtf8Message(const PacketTables& t, int index) {
+  const MessageExtra* e = ExtraOf(t, index);
+  if (!e) return false;
+  if (e->poll >= 0 && static_cast<std::size_t>(e->poll) < t.polls.size())
+    return t.polls[static_cast<std::size_t>(e->poll)].utf8;
+  return e->utf8;
+}
+
+int FetchMessage(const PacketTables& t, int index, QwkHeader& header, std::string& text,
+                 bool keepUtf8) {
   const std::uint8_t* p = MessageTextPointer(t, index);
   if (!p) return -1;
   const MessageEntry& m = t.messages[index];
@@ -166,23 +187,55 @@ int FetchMessage(const PacketTables& t, int index, QwkHeader& header, std::strin
   if (const MessageExtra* e = ExtraOf(t, index)) {
     if (e->poll >= 0 && static_cast<std::size_t>(e->poll) < t.polls.size()) {
       const Poll& poll = t.polls[static_cast<std::size_t>(e->poll)];
-      text = TextToCodePage(PollText(poll), poll.utf8, t.codePage);
-      if (text.size() > kTextBufferSize) text.resize(kTextBufferSize);
+      if (keepUtf8 && poll.utf8) {
+        text = PollText(poll);
+        CutUtf8(text, kTextBufferSize);
+      } else {
+        text = TextToCodePage(PollText(poll), poll.utf8, t.codePage);
+        if (text.size() > kTextBufferSize) text.resize(kTextBufferSize);
+      }
       return static_cast<int>(text.size());
     }
     skip = std::min<std::size_t>(e->skip, length);
   }
   length -= skip;
+  const bool utf8 = IsUtf8Message(t, index);
   // Only the copy is cut: the message itself stays whole in the packet data.
-  length = std::min(length, kTextBufferSize);
-  text.assign(reinterpret_cast<const char*>(p + kQwkBlockSize + skip), length);
-  if (const MessageExtra* e = ExtraOf(t, index); e && e->utf8) {
-    // Shown, quoted and searched in the board's code page like every other
-    // text: its letters are the same, the ones it lacks become "?".
+  text.assign(reinterpret_cast<const char*>(p + kQwkBlockSize + skip),
+              std::min(length, kTextBufferSize + (utf8 ? 3 : 0)));
+  if (utf8 && keepUtf8) {
+    CutUtf8(text, kTextBufferSize);
+  } else if (utf8) {
+    // Quoted, forwarded and collected in the board's code page like every
+    // other text: its letters are the same, the ones it lacks become "?".
     text = TextToCodePage(text, true, t.codePage);
     if (text.size() > kTextBufferSize) text.resize(kTextBufferSize);
   }
   return static_cast<int>(text.size());
+}
+
+std::string MessageWithLongNames(const PacketTables& t, int index) {
+  const std::uint8_t* p = MessageTextPointer(t, index);
+  if (!p) return {};
+  std::string message(reinterpret_cast<const char*>(p), t.messages[index].size);
+  const MessageExtra* e = ExtraOf(t, index);
+  // QWKE lines already in the text carry the names; a poll has no text.
+  if (!e || e->skip > 0 || e->poll >= 0 || message.size() < kQwkBlockSize) return message;
+  const char end = e->utf8 ? '\n' : static_cast<char>(kPacketLineEnd);
+  std::string lines;
+  const std::pair<const char*, const std::string*> names[] = {
+      {"To: ", &e->to}, {"From: ", &e->from}, {"Subject: ", &e->subject}};
+  for (const auto& [key, name] : names)
+    if (name->size() > qwk::kNameWidth) lines += key + *name + end;
+  if (lines.empty()) return message;
+  lines += end;
+  message.insert(kQwkBlockSize, lines);
+  const std::size_t blocks = (message.size() + kQwkBlockSize - 1) / kQwkBlockSize;
+  message.resize(blocks * kQwkBlockSize, ' ');
+  QwkHeader h = QwkHeader::FromBytes(message.data());
+  h.SetBlockCount(static_cast<std::uint32_t>(blocks));
+  message.replace(0, kQwkBlockSize, h.bytes.data(), kQwkBlockSize);
+  return message;
 }
 
 bool BitmapTest(const ReadBitmap& bitmap, int message) {

@@ -182,11 +182,24 @@ bool IsRead(const PacketTables& t, int area, int position);
 // out of range. (std::string keeps a zero byte behind the text.) The QWKE
 // lines at the text's start are left out, and a poll gives its question and
 // answers as its text; a UTF-8 message (ExtraOf(...)->utf8) comes in the
-// board's code page (TextToCodePage). The raw bytes: MessageTextPointer.
-int FetchMessage(const PacketTables& t, int index, QwkHeader& header, std::string& text);
+// board's code page (TextToCodePage), or as UTF-8 when `keepUtf8` (for the
+// view, which shows its letters; never cut inside a letter). The raw bytes:
+// MessageTextPointer.
+int FetchMessage(const PacketTables& t, int index, QwkHeader& header, std::string& text,
+                 bool keepUtf8 = false);
+// True when message `index` is shown as UTF-8 (its text, or its poll).
+bool IsUtf8Message(const PacketTables& t, int index);
 // The message's header inside the held MESSAGES.DAT data, followed by its
 // `messages[index].size - 128` text bytes. Null for an index out of range.
 const std::uint8_t* MessageTextPointer(const PacketTables& t, int index);
+
+// Message `index` as it goes into a folder: its header and text as the packet
+// holds them, with "To: ", "From: " and "Subject: " lines in front of the
+// text for the names HEADERS.DAT gave longer than the header's 25 characters
+// (QWKE lines, as a board writes them; LF line ends in a UTF-8 message),
+// padded to whole blocks and the header's block count set to match. Empty
+// for an index out of range.
+std::string MessageWithLongNames(const PacketTables& t, int index);
 
 // --- Read bitmap ----------------------------------------------------------
 bool BitmapTest(const ReadBitmap& bitmap, int message);

@@ -89,18 +89,31 @@ TEST(QwkeLines, ReadAtTheStartOnly) {
 }
 
 TEST(VotingDat, PollsWithTheirAnswers) {
+  // Each entry: an empty section naming the offset of its 'V' header, then
+  // the entry; answers and comments numbered from 0.
   const auto polls = ParseVotingDat(
-      "[poll:<7@board>]\nSubject: Best reader?\nSender: Sam\nPollAnswer: Tazlon\n"
-      "PollAnswer: Another\n\n[vote:<8@board>]\nIn-Reply-To: <7@board>\nVotes: 0x1\n"
-      "[close:<9@board>]\n");
-  ASSERT_EQ(polls.size(), 1u);
+      "[180]\r\n[poll:<7@board>]\r\nSubject: Best reader?\r\nSender: Sam\r\nMaxVotes: 1\r\n"
+      "Results: 1\r\nComment0: Pick one.\r\nPollAnswer1: Another\r\nPollAnswer0: Tazlon\r\n"
+      "PollAnswer2 = Neither\r\n\r\n[200]\r\n[vote:<8@board>]\r\nIn-Reply-To: <7@board>\r\n"
+      "Votes = 0x1\r\n[280]\r\n[close:<9@board>]\r\n"
+      // A poll without its offset section, and the older bare keys.
+      "[poll:<10@board>]\nSubject: Old form\nPollAnswer: yes\nPollAnswer: no\n");
+  ASSERT_EQ(polls.size(), 2u);
   EXPECT_EQ(polls[0].id, "<7@board>");
+  EXPECT_EQ(polls[0].offset, 0x180u);
   EXPECT_EQ(polls[0].question, "Best reader?");
   EXPECT_EQ(polls[0].sender, "Sam");
   EXPECT_EQ(PollText(polls[0]),
             "Best reader?\xE3\xE3"
+            "Pick one.\xE3\xE3"
             "1. Tazlon\xE3"
-            "2. Another\xE3");
+            "2. Another\xE3"
+            "3. Neither\xE3");
+  EXPECT_EQ(polls[1].offset, 0u);
+  EXPECT_EQ(polls[1].answers, (std::vector<std::string>{"yes", "no"}));
+  EXPECT_EQ(PollAtOffset(polls, 0x180), &polls[0]);
+  EXPECT_EQ(PollAtOffset(polls, 0x200), nullptr);
+  EXPECT_EQ(PollAtOffset(polls, 0), nullptr);
 }
 
 // A packet of a current board: long area names, long headers in HEADERS.DAT
@@ -228,6 +241,68 @@ TEST_F(ReadBoard, LongHeadersVotesAndPolls) {
   // Lines that do not stand for the header stay in the text.
   EXPECT_EQ(Names(4).to, "ALL");
   EXPECT_EQ(Text(4).substr(0, 22), "To: a line of the text");
+}
+
+TEST_F(ReadBoard, PollNamedByTheOffsetOfItsOwnHeader) {
+  // As a Synchronet board sends it: the poll is a header-only 'V' message
+  // that VOTING.DAT names by its offset; a ballot is one too.
+  QwkPacketSpec p;
+  QwkMessageSpec poll;
+  poll.status = 'V';
+  poll.text = "";
+  poll.subject = "Which face is best for th";
+  QwkMessageSpec ballot = poll;
+  p.messages = {QwkMessageSpec{}, poll, ballot};
+  p.files["VOTING.DAT"] =
+      "[180]\r\n[poll:<2@b>]\r\nSubject: Which face is best for the reader?\r\n"
+      "Sender: Sam Sysop\r\nPollAnswer0: VGA\r\nPollAnswer1: Terminus\r\n"
+      "[200]\r\n[vote:<3@b>]\r\nIn-Reply-To: <2@b>\r\nVotes: 0x2\r\n";
+  Read(p);
+  ASSERT_EQ(t.MessageCount(), 2);
+  EXPECT_EQ(t.ballots, 1);
+  EXPECT_EQ(Names(1).subject, "Which face is best for the reader?");
+  EXPECT_EQ(Names(1).from, "Sam Sysop");
+  EXPECT_EQ(Text(1),
+            "Which face is best for the reader?\xE3\xE3"
+            "1. VGA\xE3"
+            "2. Terminus\xE3");
+}
+
+TEST_F(ReadBoard, ArchivedMessageCarriesItsLongNamesInItsText) {
+  Read(CurrentBoard());
+  const std::string archived = MessageWithLongNames(t, 0);
+  const std::string lines =
+      "To: Someone With A Very Long Name\xE3"
+      "From: Another Person Of Many Letters\xE3"
+      "Subject: " +
+      kLongSubject + "\xE3\xE3";
+  ASSERT_EQ(archived.substr(128, lines.size()), lines);
+  EXPECT_EQ(archived.size() % 128, 0u);
+  EXPECT_EQ(static_cast<std::size_t>(QwkHeader::FromBytes(archived.data()).BlockCount()) * 128,
+            archived.size());
+  // A message whose names are in its text already, or fit, goes as it is.
+  const std::uint8_t* raw = MessageTextPointer(t, 1);
+  EXPECT_EQ(MessageWithLongNames(t, 1),
+            std::string(reinterpret_cast<const char*>(raw), t.messages[1].size));
+  EXPECT_EQ(MessageWithLongNames(t, 99), "");
+
+  // Read again as a packet, the lines give the same names.
+  QwkPacketSpec again;
+  again.conferences = {{1001, "Local"}};
+  again.messagesDat = std::string(128, ' ') + archived;
+  test::TempDir other;
+  again.WriteTo(other.path());
+  PacketTables back;
+  ReadOptions o;
+  o.workDir = other.path();
+  ASSERT_EQ(ReadPacket(back, o, prompter), 1);
+  QwkHeader h;
+  std::string text;
+  FetchMessage(back, 0, h, text);
+  const MessageNames n = NamesOf(back, 0, h);
+  EXPECT_EQ(n.subject, kLongSubject);
+  EXPECT_EQ(n.to, "Someone With A Very Long Name");
+  EXPECT_EQ(n.from, "Another Person Of Many Letters");
 }
 
 TEST_F(ReadBoard, QwkeLinesOfABoardThatSaysItSpeaksQwke) {
