@@ -1,7 +1,9 @@
 // SZDD expansion of about 1 MB of text-like and of binary data: in memory with
 // our expander, and as whole processes, tazlon-lz against Debian's msexpand
-// expanding the same files (process start, reading and writing included).
+// expanding the same files (process start, reading and writing included;
+// tazlon-lz also flushes its output to disk before putting it in place).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,13 +137,23 @@ const fs::path& SampleDir() {
   return dir;
 }
 
-// Runs `argv` to its end; false when it could not start or failed.
-bool Run(std::vector<std::string> args) {
+// Runs `args` to its end, with stdin and stdout from and to the files named
+// (none when empty); false when it could not start or failed.
+bool Run(std::vector<std::string> args, const fs::path& input = {}, const fs::path& output = {}) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  if (!output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -166,12 +178,14 @@ void BM_ProcessTazlonLz(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessTazlonLz)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// msexpand writes FILE without its last '_' beside FILE.
+// msexpand refuses to overwrite the file it would name itself, so it reads
+// stdin and writes stdout here.
 void BM_ProcessMsexpand(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   const fs::path in = SampleDir() / SampleName(which);
+  const fs::path out = SampleDir() / "by_msexpand";
   for (auto _ : state) {
-    if (!Run({"msexpand", in.string()})) {
+    if (!Run({"msexpand"}, in, out)) {
       state.SkipWithError("msexpand failed or is not installed (package mscompress)");
       return;
     }
