@@ -1,5 +1,8 @@
 #include "app/installer.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,8 +75,34 @@ bool HoldsProgram(const fs::path& dir) {
   return fs::is_regular_file(dir / "tazlon", ec);
 }
 
-std::vector<std::string> ExistingGroups() {
-  return {};
+std::vector<std::string> ExistingGroups(const fs::path& dataHome) {
+  // progman keeps each group it made as desktop-directories/tazlon-group-<id>.directory,
+  // the group's name on its "Name=" line (backslashes doubled, a leading space as \s).
+  std::vector<std::string> groups;
+  std::error_code ec;
+  for (fs::directory_iterator it(dataHome / "desktop-directories", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.rfind("tazlon-group-", 0) != 0 || it->path().extension() != ".directory") continue;
+    std::ifstream in(it->path());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("Name=", 0) != 0) continue;
+      std::string name;
+      for (std::size_t i = 5; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          const char next = line[++i];
+          name += next == 's' ? ' ' : next;
+        } else {
+          name += line[i];
+        }
+      }
+      if (!name.empty()) groups.push_back(name);
+      break;
+    }
+  }
+  std::sort(groups.begin(), groups.end());
+  return groups;
 }
 
 Installer::Installer(SetupOptions options, SetupAsker& asker, Prompter& prompter)
@@ -81,6 +110,11 @@ Installer::Installer(SetupOptions options, SetupAsker& asker, Prompter& prompter
   if (!m_opt.writable) {
     m_opt.writable = [](const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; };
   }
+}
+
+Installer::~Installer() {
+  // A server started here ends by itself after its one conversation.
+  if (m_progmanPid > 0) ::waitpid(m_progmanPid, nullptr, WNOHANG);
 }
 
 void Installer::ErrorBox(const std::string& text) {
@@ -248,7 +282,7 @@ Installer::Step Installer::CopyNext() {
 }
 
 bool Installer::AskGroup() {
-  std::optional<std::string> group = m_asker.AskGroup(ExistingGroups());
+  std::optional<std::string> group = m_asker.AskGroup(ExistingGroups(m_opt.userDataHome));
   if (!group) return false;
   m_group = *group;
   return true;
@@ -266,6 +300,21 @@ Installer::Menu Installer::MenuTick() {
     if (m_client.Connect(m_opt.conversationDir, kProgmanService, kProgmanTopic, m_opt.menuWait)) {
       const std::string command = ProgmanCommand(m_group, (m_dir / "tazlon").string());
       if (m_client.Execute(command)) m_menuState = 2;
+    } else if (m_progmanPid < 0 && !m_opt.progmanProgram.empty()) {
+      // Nobody serves menu entries: start the server for this one conversation.
+      std::error_code ec;
+      if (fs::is_regular_file(m_opt.progmanProgram, ec)) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const std::string program = m_opt.progmanProgram.string();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--once"), nullptr};
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) {
+          m_progmanPid = pid;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+      }
     }
   }
   if (m_menuState == 2) {

@@ -8,6 +8,8 @@
 // every run with the final box.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -61,6 +63,7 @@ struct SetupOptions {
   std::filesystem::path diskDir;   // where the compressed files are
   std::filesystem::path dataHome;  // $XDG_DATA_HOME/tazlon: data when the program dir is read-only
   std::filesystem::path conversationDir;  // where the menu-entry server listens
+  std::filesystem::path userDataHome;     // $XDG_DATA_HOME: where the menu entries are
   std::string defaultDir;                 // proposed for a fresh installation
   bool dictionariesOnly = false;
   // Where to look for an earlier installation instead of asking the settings'
@@ -69,6 +72,8 @@ struct SetupOptions {
   int language = 0;  // 0 English, 1 Portuguese, 2 Spanish, 3 French
   // Whether the installation directory takes the user's data (tests replace it).
   std::function<bool(const std::filesystem::path&)> writable;
+  // The menu-entry server to start when none answers (empty: none is started).
+  std::filesystem::path progmanProgram;
   // How long one menu tick may wait for the server's answer.
   std::chrono::milliseconds menuWait{100};
 };
@@ -87,8 +92,9 @@ std::string ProgmanCommand(std::string_view group, std::string_view program);
 // there; nothing otherwise.
 std::optional<std::filesystem::path> EarlierInstallation(std::string_view dirWork);
 
-// The groups the menu-entry server keeps (for the group question).
-std::vector<std::string> ExistingGroups();
+// The groups the menu-entry server has made, read from `userDataHome`
+// ($XDG_DATA_HOME), sorted.
+std::vector<std::string> ExistingGroups(const std::filesystem::path& userDataHome);
 
 // True when `dir` holds the reader.
 bool HoldsProgram(const std::filesystem::path& dir);
@@ -96,6 +102,9 @@ bool HoldsProgram(const std::filesystem::path& dir);
 class Installer {
  public:
   Installer(SetupOptions options, SetupAsker& asker, Prompter& prompter);
+  ~Installer();
+  Installer(const Installer&) = delete;
+  Installer& operator=(const Installer&) = delete;
 
   // Asks the questions and plans the copy. False when setup must close.
   bool Start();
@@ -165,6 +174,7 @@ class Installer {
   int m_menuState = 0;  // 0 idle, 1 waiting for the server, 2 waiting for the execute's answer
   int m_ticks = 0;
   bool m_menuDone = false;
+  pid_t m_progmanPid = -1;
 };
 
 }  // namespace tazlon::setup

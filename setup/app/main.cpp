@@ -10,9 +10,11 @@
 // dictionaries and help to it. It installs the dictionaries --spell names (by
 // default the one of the user's language) and makes the menu entry in the
 // group "Tazlon" unless --no-menu. Exit code 0 only when all of it was done.
+#include <unistd.h>
 #include <QApplication>
 #include <QLocale>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,10 +88,26 @@ fs::path OwnDirectory() {
   return ec ? fs::current_path(ec) : exe.parent_path();
 }
 
-fs::path DataHome() {
+fs::path UserDataHome() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return fs::path(xdg) / "tazlon";
-  return HomeDir() / ".local" / "share" / "tazlon";
+  if (xdg && *xdg) return xdg;
+  return HomeDir() / ".local" / "share";
+}
+
+// The menu-entry server: beside setup, else on the PATH.
+fs::path ProgmanProgram() {
+  std::error_code ec;
+  if (fs::is_regular_file(OwnDirectory() / "progman", ec)) return OwnDirectory() / "progman";
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / "progman";
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
 }
 
 // The answers of the question-free run.
@@ -136,11 +154,13 @@ class YesAsker : public SetupAsker {
 SetupOptions Options(const CommandLine& c, int language) {
   SetupOptions o;
   o.diskDir = c.disk.empty() ? OwnDirectory() : fs::path(c.disk);
-  o.dataHome = DataHome();
+  o.userDataHome = UserDataHome();
+  o.dataHome = o.userDataHome / "tazlon";
   std::string error;
   o.conversationDir = ConversationDirectory(error);
   o.defaultDir = (HomeDir() / "tazlon").string();
   o.dictionariesOnly = c.dictionariesOnly;
+  o.progmanProgram = ProgmanProgram();
   o.language = language;
   return o;
 }
