@@ -95,7 +95,8 @@ ArchiveRun ArchiveMessages(FolderHandle& h, PacketTables& tables, const std::vec
       ++run.failed;
       continue;
     }
-    message.assign(reinterpret_cast<const char*>(bytes), m.size);
+    // Names a current board sent whole in HEADERS.DAT go in front of the text.
+    message = MessageWithLongNames(tables, index);
     const QwkHeader header = QwkHeader::FromBytes(bytes);
     record = FolderRecord{};
     FillRecordFromHeader(record, header, AreaNameOf(tables, header.Conference()));
