@@ -1,7 +1,9 @@
 #include "view/layout.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "core/cp1252.h"
 #include "core/prompter.h"
 
 namespace tazlon {
@@ -14,10 +16,29 @@ SoundPart SoundMarkerAt(std::string_view text, std::size_t offset) {
   return SoundPart::None;
 }
 
+std::size_t Utf8CharAt(std::string_view text, std::size_t i, char32_t& codePoint) {
+  const std::size_t n = DecodeUtf8(text, i, codePoint);
+  if (n != 0) return n;
+  codePoint = 0xFFFD;
+  return 1;
+}
+
 TextLayout LayoutText(std::string_view text, int wrapColumns, long highlightOffset,
-                      int highlightLength, bool askBeforeAnsi, Prompter* prompter) {
+                      int highlightLength, bool askBeforeAnsi, Prompter* prompter, bool utf8) {
   TextLayout out;
+  out.utf8 = utf8;
   out.highlightLength = highlightLength > 0 ? highlightLength : 0;
+  if (utf8 && out.highlightLength > 0 && highlightOffset >= 0 &&
+      static_cast<std::size_t>(highlightOffset) < text.size()) {
+    // The match is given in bytes; the screen counts characters.
+    const std::size_t end =
+        std::min(text.size(), static_cast<std::size_t>(highlightOffset) + out.highlightLength);
+    int chars = 0;
+    char32_t cp = 0;
+    for (std::size_t i = static_cast<std::size_t>(highlightOffset); i < end; ++chars)
+      i += Utf8CharAt(text, i, cp);
+    out.highlightLength = chars;
+  }
   out.textEnd = text.size();
   if (wrapColumns < 1) wrapColumns = 1;
   out.lines.reserve(64);
@@ -40,12 +61,23 @@ TextLayout LayoutText(std::string_view text, int wrapColumns, long highlightOffs
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (column < 4 && (b == '>' || b == '|' || (b >= 0xAF && b <= 0xBA))) line.flags |= 1;
-    if (wantHighlight && static_cast<long>(i) == highlightOffset) {
+    // The bytes of this character: more than one only for a UTF-8 letter.
+    std::size_t width = 1;
+    bool lineEnd = b == '\n' || b == kPacketLineEnd;
+    if (utf8 && b >= 0x80) {
+      char32_t cp = 0;
+      width = DecodeUtf8(text, i, cp);
+      lineEnd = width == 0 && b == kPacketLineEnd;
+      if (width == 0) width = 1;
+    }
+    const bool quoteMark = b == '>' || b == '|' || (!utf8 && b >= 0xAF && b <= 0xBA);
+    if (column < 4 && quoteMark) line.flags |= 1;
+    if (wantHighlight && static_cast<long>(i) <= highlightOffset &&
+        highlightOffset < static_cast<long>(i + width)) {
       line.flags += static_cast<std::uint32_t>(column + 1) * 2;
     }
     if (b == '\r') continue;
-    if (b == '\n' || b == kPacketLineEnd) {
+    if (lineEnd) {
       line.length = static_cast<std::uint32_t>(i - line.start);
       if (!endLine(i + 1)) {
         ++i;
@@ -71,7 +103,7 @@ TextLayout LayoutText(std::string_view text, int wrapColumns, long highlightOffs
         if (brackets == 3) remembered = before;
         if (brackets == 5) {
           substituteTested = true;
-          if (before == remembered && before >= 0x5E) {
+          if (before == remembered && before >= 0x5E && (!utf8 || before < 0x80)) {
             bool use = true;
             if (askBeforeAnsi && prompter) {
               char question[64];
@@ -87,6 +119,7 @@ TextLayout LayoutText(std::string_view text, int wrapColumns, long highlightOffs
       }
     }
     ++column;
+    i += width - 1;
     if (column >= wrapColumns && !out.ansi) {
       line.length = static_cast<std::uint32_t>(i + 1 - line.start);
       if (!endLine(i + 1)) {

@@ -19,7 +19,8 @@ namespace tazlon {
 class Prompter;
 
 // One line of the layout. `length` counts the bytes of the line without its
-// terminator (CR bytes inside are kept here and skipped when drawn).
+// terminator (CR bytes inside are kept here and skipped when drawn). In a
+// UTF-8 text a line never ends inside a character.
 struct LayoutLine {
   std::uint32_t start = 0;
   std::uint32_t length = 0;
@@ -51,6 +52,10 @@ struct TextLayout {
   std::size_t textEnd = 0;        // where the shown text ends (sound part or end of text)
   SoundPart sound = SoundPart::None;
   std::size_t soundOffset = 0;  // start of the marker when `sound` is set
+  // The text is UTF-8 (a current board's message): columns count characters,
+  // one cell each (wide East Asian letters too), and the highlight length
+  // counts characters; lines end at LF, and at a 0xE3 that starts no letter.
+  bool utf8 = false;
 };
 
 // The question asked before a substitute escape character is honoured ("%X"
@@ -62,8 +67,14 @@ inline constexpr const char* kSubstituteEscapeQuestion = "Use of %Xh as ESC\nDis
 // `highlightLength` its length (0 for none). When a substitute escape character
 // is found and `askBeforeAnsi` ("DispAnsi") is set, `prompter` is asked
 // whether to honour it; without a prompter the answer is taken as Yes.
+// `utf8`: the text is UTF-8, not bytes of a DOS code page (the offsets and
+// the highlight length stay in bytes).
 TextLayout LayoutText(std::string_view text, int wrapColumns, long highlightOffset = -1,
                       int highlightLength = 0, bool askBeforeAnsi = false,
-                      Prompter* prompter = nullptr);
+                      Prompter* prompter = nullptr, bool utf8 = false);
+
+// The bytes the character at `i` of a UTF-8 text takes (1 for a byte that
+// starts no character) and its code point (U+FFFD for such a byte).
+std::size_t Utf8CharAt(std::string_view text, std::size_t i, char32_t& codePoint);
 
 }  // namespace tazlon

@@ -14,11 +14,11 @@ void MessageViewModel::SetMetrics(int columns, int visibleLines) {
 }
 
 void MessageViewModel::SetText(std::string text, long highlightOffset, int highlightLength,
-                               bool askBeforeAnsi, Prompter* prompter) {
+                               bool askBeforeAnsi, Prompter* prompter, bool utf8) {
   if (text.size() > kTextBufferSize) text.resize(kTextBufferSize);
   m_text = std::move(text);
-  m_layout =
-      LayoutText(m_text, m_columns, highlightOffset, highlightLength, askBeforeAnsi, prompter);
+  m_layout = LayoutText(m_text, m_columns, highlightOffset, highlightLength, askBeforeAnsi,
+                        prompter, utf8);
   m_first = 0;
 }
 
@@ -78,7 +78,8 @@ const Screen& MessageViewModel::BuildScreen(const ViewColors& colors, Screen::Fe
   }
   if (m_layout.ansi && !m_layout.lines.empty()) {
     const std::size_t from = m_layout.lines[std::clamp(m_first, 0, lineCount() - 1)].start;
-    const Screen::FeedResult r = m_screen.RunAnsi(m_text, from, m_layout.textEnd, m_layout.escape);
+    const Screen::FeedResult r =
+        m_screen.RunAnsi(m_text, from, m_layout.textEnd, m_layout.escape, m_layout.utf8);
     if (feed) *feed = r;
   } else {
     m_screen.FillFromLines(m_text, m_layout, m_first, colors);

@@ -39,9 +39,10 @@ class MessageViewModel {
   int visibleLines() const { return m_visible; }
 
   // Shows `text` (cut to the text buffer's size): lays it out and goes to the
-  // first line. `highlightOffset` is relative to the text (or -1).
+  // first line. `highlightOffset` is relative to the text (or -1). `utf8`:
+  // the text is UTF-8 (a current board's message), shown by its characters.
   void SetText(std::string text, long highlightOffset = -1, int highlightLength = 0,
-               bool askBeforeAnsi = false, Prompter* prompter = nullptr);
+               bool askBeforeAnsi = false, Prompter* prompter = nullptr, bool utf8 = false);
   // Nothing shown (the logo appears).
   void Clear();
   bool empty() const { return m_text.empty(); }

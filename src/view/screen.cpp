@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/cp1252.h"
+
 namespace tazlon {
 namespace {
 
@@ -83,6 +85,8 @@ void Screen::FillFromLines(std::string_view text, const TextLayout& layout, int 
     for (std::size_t i = line.start; i < end && col < m_columns; ++i) {
       const auto b = static_cast<unsigned char>(text[i]);
       if (b == '\r') continue;
+      char32_t code = 0;
+      if (layout.utf8 && b >= 0x80) i += Utf8CharAt(text, i, code) - 1;
       const Rgb fg =
           (hiStart >= 0 && chars >= hiStart && chars < hiEnd) ? colors.highlight : lineColor;
       ++chars;
@@ -92,7 +96,8 @@ void Screen::FillFromLines(std::string_view text, const TextLayout& layout, int 
         continue;
       }
       Cell& cell = m_cells[Index(r, col++)];
-      cell.ch = b;
+      cell.ch = code ? static_cast<unsigned char>('?') : b;
+      cell.code = code;
       cell.fg = fg;
     }
   }
@@ -119,9 +124,10 @@ bool Screen::NewLine() {
   return true;
 }
 
-void Screen::Put(unsigned char ch) {
+void Screen::Put(unsigned char ch, char32_t code) {
   Cell& cell = m_cells[Index(m_row, m_col)];
-  cell.ch = ch;
+  cell.ch = code ? static_cast<unsigned char>('?') : ch;
+  cell.code = code;
   cell.fg = CurrentFg();
   cell.bg = CurrentBg();
   cell.underline = m_underline;
@@ -165,7 +171,7 @@ void Screen::ApplySgr(const int* params, int count, bool& concealedNow) {
 }
 
 Screen::FeedResult Screen::RunAnsi(std::string_view text, std::size_t from, std::size_t to,
-                                   unsigned char escape) {
+                                   unsigned char escape, bool utf8) {
   FeedResult result;
   ResetAttributes();
   Clear(CurrentFg(), 0x000000);
@@ -192,6 +198,10 @@ Screen::FeedResult Screen::RunAnsi(std::string_view text, std::size_t from, std:
       state = State::Text;
       Put(escape);
       if (m_full) break;
+      if (utf8 && b >= 0x80) {
+        --i;  // a letter of its own: taken again as text
+        continue;
+      }
       Put(b);
       continue;
     }
@@ -288,6 +298,19 @@ Screen::FeedResult Screen::RunAnsi(std::string_view text, std::size_t from, std:
     // Plain text.
     if (b == escape) {
       state = State::Escape;
+      continue;
+    }
+    if (utf8 && b >= 0x80) {
+      char32_t code = 0;
+      const std::size_t n = DecodeUtf8(text, i, code);
+      if (n == 0 && b == kPacketLineEnd) {
+        NewLine();
+      } else if (n == 0) {
+        Put('?', 0xFFFD);
+      } else {
+        Put('?', code);
+        i += n - 1;
+      }
       continue;
     }
     switch (b) {

@@ -36,11 +36,16 @@ struct ViewColors {
   Rgb highlight = 0xFFFFFF;   // CorHigh
 };
 
+// One character cell. A cell of a DOS code-page text holds its byte (drawn
+// with its DOS glyph); a cell of a UTF-8 text holds its character in `code`,
+// and `ch` the same character where it is ASCII, else '?' (what marking and
+// copying read).
 struct Cell {
   unsigned char ch = ' ';
   bool underline = false;
   Rgb fg = 0;
   Rgb bg = 0;
+  char32_t code = 0;  // 0: draw `ch` through the code page
   bool operator==(const Cell&) const = default;
 };
 
@@ -67,7 +72,8 @@ class Screen {
   // --- Normal mode ---------------------------------------------------------
   // Writes the lines from `firstLine` on into the grid: CR bytes skipped, tabs
   // expanded to stops of 8, quoted lines in the quote colour and the keyword
-  // match in the highlight colour.
+  // match in the highlight colour. A UTF-8 layout (`layout.utf8`) puts one
+  // character in each cell.
   void FillFromLines(std::string_view text, const TextLayout& layout, int firstLine,
                      const ViewColors& colors);
 
@@ -83,8 +89,9 @@ class Screen {
   };
   // Clears the grid to black, resets the attributes and the cursor, and runs
   // text[from, to) through the emulator with `escape` as the escape character.
+  // `utf8`: the text is UTF-8 (one character a cell).
   FeedResult RunAnsi(std::string_view text, std::size_t from, std::size_t to,
-                     unsigned char escape = 0x1B);
+                     unsigned char escape = 0x1B, bool utf8 = false);
 
   // Emulator state (for tests and for the view).
   int cursorRow() const { return m_row; }
@@ -98,7 +105,7 @@ class Screen {
   void ResetAttributes();
   Rgb CurrentFg() const;
   Rgb CurrentBg() const { return AnsiColor(m_bgIndex, false); }
-  void Put(unsigned char ch);
+  void Put(unsigned char ch, char32_t code = 0);
   bool NewLine();  // false when the screen is full
   void Erase(int fromRow, int fromColumn, int toRow, int toColumn);
   void ApplySgr(const int* params, int count, bool& concealedNow);

@@ -375,20 +375,33 @@ const QImage& DosFont::GlyphMask(unsigned char byte) {
   return *it;
 }
 
-void DosFont::DrawGlyph(QPainter& painter, int x, int y, unsigned char byte, QColor fg) {
-  const char32_t cp = GlyphOf(m_codePage, byte);
-  if (cp == U' ' || cp == 0xA0) return;
-  const quint64 key = (static_cast<quint64>(fg.rgba()) << 8) | byte;
-  auto it = m_tinted.find(key);
-  if (it == m_tinted.end()) {
-    QImage img = GlyphMask(byte).copy();
+void DosFont::DrawMask(QPainter& painter, int x, int y, const QImage& mask, QColor fg,
+                       QHash<quint64, QImage>& cache, quint64 key) {
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    QImage img = mask.copy();
     QPainter tp(&img);
     tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
     tp.fillRect(img.rect(), fg);
     tp.end();
-    it = m_tinted.insert(key, img);
+    it = cache.insert(key, img);
   }
   painter.drawImage(x, y, *it);
+}
+
+void DosFont::DrawGlyph(QPainter& painter, int x, int y, unsigned char byte, QColor fg) {
+  const char32_t cp = GlyphOf(m_codePage, byte);
+  if (cp == U' ' || cp == 0xA0) return;
+  DrawMask(painter, x, y, GlyphMask(byte), fg, m_tinted,
+           (static_cast<quint64>(fg.rgba()) << 8) | byte);
+}
+
+void DosFont::DrawCharacter(QPainter& painter, int x, int y, char32_t cp, QColor fg) {
+  if (cp == U' ' || cp == 0xA0 || cp > 0x10FFFF) return;
+  auto it = m_charMasks.find(cp);
+  if (it == m_charMasks.end()) it = m_charMasks.insert(cp, RenderMask(cp));
+  DrawMask(painter, x, y, *it, fg, m_tintedChars,
+           (static_cast<quint64>(fg.rgba() & 0xFFFFFFu) << 21) | cp);
 }
 
 void DosFont::DrawUnderline(QPainter& painter, int x, int y, QColor fg) const {

@@ -51,6 +51,9 @@ class DosFont {
   // Draws `byte` in colour `fg` into the cell whose top-left corner is (x, y).
   // The background is not touched: paint every background first.
   void DrawGlyph(QPainter& painter, int x, int y, unsigned char byte, QColor fg);
+  // Draws the character `codePoint` (of a UTF-8 text) the same way: from the
+  // console face where it has the letter, else from the fallback family.
+  void DrawCharacter(QPainter& painter, int x, int y, char32_t codePoint, QColor fg);
   // An underline along the bottom of the cell.
   void DrawUnderline(QPainter& painter, int x, int y, QColor fg) const;
 
@@ -74,6 +77,10 @@ class DosFont {
   QString m_consoleFaceName;
   QHash<int, QImage> m_masks;
   QHash<quint64, QImage> m_tinted;
+  QHash<char32_t, QImage> m_charMasks;   // characters of UTF-8 texts
+  QHash<quint64, QImage> m_tintedChars;  // colour << 21 | code point
+  void DrawMask(QPainter& painter, int x, int y, const QImage& mask, QColor fg,
+                QHash<quint64, QImage>& cache, quint64 key);
 };
 
 }  // namespace tazlon

@@ -55,7 +55,9 @@ bool MessageDisplay::ShowMessage(PacketTables& t, int area, int position,
 
   QwkHeader header;
   std::string text;
-  if (FetchMessage(t, index, header, text) < 0) return false;
+  // A UTF-8 message keeps its letters on the screen.
+  if (FetchMessage(t, index, header, text, true) < 0) return false;
+  const bool utf8 = IsUtf8Message(t, index);
   const std::uint16_t conference = header.Conference() & t.conferenceMask;
   m_header = header;
   m_fields = DecodeHeader(header, flags, opt);
@@ -92,7 +94,7 @@ bool MessageDisplay::ShowMessage(PacketTables& t, int area, int position,
   long highlight =
       entry.keywordOffset ? static_cast<long>(entry.keywordOffset) - 128 - skipped : -1;
   if (highlight < 0 || (extra && extra->poll >= 0)) highlight = -1;
-  m_view.showText(std::move(text), highlight, entry.keywordLength);
+  m_view.showText(std::move(text), highlight, entry.keywordLength, utf8);
   Finish();
 
   if (opt.beep && m_view.model().layout().sound == SoundPart::None &&
@@ -180,7 +182,11 @@ void MessageDisplay::Clear() {
 
 std::string MessageDisplay::ForwardText(std::string_view addressee, std::string_view toPrefix,
                                         int codePage, std::string* newTo) const {
-  return tazlon::ForwardText(m_fields, m_view.model().text(), addressee, toPrefix, codePage, newTo);
+  const MessageViewModel& model = m_view.model();
+  // A forward goes out in the board's code page, whatever the message was.
+  const std::string text =
+      model.layout().utf8 ? TextToCodePage(model.text(), true, codePage) : model.text();
+  return tazlon::ForwardText(m_fields, text, addressee, toPrefix, codePage, newTo);
 }
 
 }  // namespace tazlon

@@ -13,6 +13,7 @@
 #include "core/cp1252.h"
 #include "core/profile_file.h"
 #include "core/ui/qt_text.h"
+#include "packet/packet_tables.h"
 #include "view/ui/screen_painter.h"
 
 namespace tazlon {
@@ -50,9 +51,10 @@ void MessageView::setColors(const ViewColors& colors) {
   update();
 }
 
-void MessageView::showText(std::string text, long highlightOffset, int highlightLength) {
+void MessageView::showText(std::string text, long highlightOffset, int highlightLength, bool utf8) {
   UpdateMetrics();
-  m_model.SetText(std::move(text), highlightOffset, highlightLength, m_askBeforeAnsi, m_prompter);
+  m_model.SetText(std::move(text), highlightOffset, highlightLength, m_askBeforeAnsi, m_prompter,
+                  utf8);
   m_soundSignalled = false;
   m_marking = false;
   unsetCursor();
@@ -211,8 +213,11 @@ ClipboardAction MessageView::copyToClipboard(ClipKind kind, const HeaderFields& 
     setMarkingMode(false);
     return action;
   }
-  action = CopyToClipboard(kind, needsMark ? markedText() : std::string(), fields, source,
-                           m_model.text(), packetCodePage);
+  // A UTF-8 message is copied in the board's code page like any other.
+  const std::string text =
+      m_model.layout().utf8 ? TextToCodePage(m_model.text(), true, packetCodePage) : m_model.text();
+  action = CopyToClipboard(kind, needsMark ? markedText() : std::string(), fields, source, text,
+                           packetCodePage);
   QClipboard* clipboard = QApplication::clipboard();
   if (action.tagline) {
     if (tagFile) AddTagline(*tagFile, action.text);

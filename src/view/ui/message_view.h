@@ -49,10 +49,11 @@ class MessageView : public QWidget {
   void setPrompter(Prompter* prompter) { m_prompter = prompter; }
 
   // --- Text ---------------------------------------------------------------------
-  // Shows `text` (board code page): lays it out for the current width with the
-  // keyword match at `highlightOffset` (relative to the text, or -1) and goes to
-  // the first line. Ends marking.
-  void showText(std::string text, long highlightOffset = -1, int highlightLength = 0);
+  // Shows `text` (board code page, or UTF-8 when `utf8`): lays it out for the
+  // current width with the keyword match at `highlightOffset` (relative to the
+  // text, or -1) and goes to the first line. Ends marking.
+  void showText(std::string text, long highlightOffset = -1, int highlightLength = 0,
+                bool utf8 = false);
   // Nothing shown: the logo appears.
   void clearText();
   const MessageViewModel& model() const { return m_model; }

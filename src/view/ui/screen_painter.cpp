@@ -24,7 +24,10 @@ void PaintScreen(QPainter& painter, const Screen& screen, DosFont& font, QPoint 
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < screen.columns(); ++c) {
       const Cell& cell = screen.At(r, c);
-      if (cell.ch != ' ') {
+      if (cell.code != 0) {
+        font.DrawCharacter(painter, origin.x() + c * cw, origin.y() + r * ch, cell.code,
+                           ToQColor(cell.fg));
+      } else if (cell.ch != ' ') {
         font.DrawGlyph(painter, origin.x() + c * cw, origin.y() + r * ch, cell.ch,
                        ToQColor(cell.fg));
       }
@@ -44,12 +47,13 @@ QImage RenderText(std::string_view bytes, const RenderOptions& options, bool* an
   const int columns = std::max(options.columns, 1);
   MessageViewModel model;
   model.SetMetrics(columns, 25);
-  model.SetText(std::string(bytes));
+  model.SetText(std::string(bytes), -1, 0, false, nullptr, options.utf8);
   int rows = std::max(model.lineCount(), 1);
   if (model.layout().ansi) {
     // Find out how far down the art reaches on a screen with room to spare.
     Screen probe(columns, kMaxDisplayLines * 2);
-    const auto r = probe.RunAnsi(model.text(), 0, model.layout().textEnd, model.layout().escape);
+    const auto r =
+        probe.RunAnsi(model.text(), 0, model.layout().textEnd, model.layout().escape, options.utf8);
     rows = r.lastRow + 1;
   }
   rows = std::max(rows, 25);

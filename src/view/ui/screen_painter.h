@@ -29,6 +29,8 @@ struct RenderOptions {
   // For files: ignore what follows an end-of-file byte 0x1A (the SAUCE record
   // of ANSI art).
   bool stopAtEof = true;
+  // The text is UTF-8 (a current board's message), not bytes of `codePage`.
+  bool utf8 = false;
 };
 
 // Draws `bytes` the way the message view shows them (line layout, ANSI

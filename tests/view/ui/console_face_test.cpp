@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/codepage.h"
+#include "core/cp1252.h"
 #include "view/ui/dos_font.h"
 #include "view/ui/psf_face.h"
 #include "view/ui/screen_painter.h"
@@ -67,6 +68,41 @@ class ConsoleFaceTest : public QObject {
     }
     QVERIFY2(compared >= static_cast<int>(text.size()) - 4,
              qPrintable(QStringLiteral("%1 of %2 compared").arg(compared).arg(text.size())));
+  }
+
+  // A UTF-8 message shows its letters, one cell each, from the console face
+  // where it has them: Cyrillic, Greek and accented letters are drawn (not
+  // "?"), and a letter after an emoji sits in the next cell.
+  void utf8TextDrawsItsLetters() {
+    const std::unique_ptr<PsfFace> face = PsfFace::Load(ConsoleFontDir() / "Uni2-VGA16.psf.gz");
+    QVERIFY2(face, "the console faces are missing: install console-setup-linux (scripts/dev.sh)");
+    const std::u32string letters = U"Жж Ωλ é😀Ё";
+    std::string text;
+    for (char32_t c : letters) AppendUtf8(text, c);
+    RenderOptions opt;
+    opt.utf8 = true;
+    const QImage img = RenderText(text, opt);
+    const QRgb fg = ToQColor(opt.colors.text).rgb();
+    const QRgb bg = ToQColor(opt.colors.background).rgb();
+    auto cellMatches = [&](int column, char32_t cp) {
+      for (int y = 0; y < face->height(); ++y)
+        for (int x = 0; x < face->width(); ++x)
+          if (img.pixel(column * face->width() + x, y) != (face->Pixel(cp, x, y) ? fg : bg))
+            return false;
+      return true;
+    };
+    int compared = 0;
+    for (int column = 0; column < static_cast<int>(letters.size()); ++column) {
+      const char32_t cp = letters[static_cast<std::size_t>(column)];
+      if (cp == U' ' || !face->Owns(cp)) continue;
+      ++compared;
+      QVERIFY2(cellMatches(column, cp), qPrintable(QStringLiteral("column %1").arg(column)));
+      QVERIFY(!cellMatches(column, U'?'));
+    }
+    QCOMPARE(compared, 6);
+    // The same bytes as a CP 437 text are bytes: no Cyrillic there.
+    opt.utf8 = false;
+    QVERIFY(RenderText(text, opt) != img);
   }
 
   void damagedFilesAreNoFace() {
