@@ -412,6 +412,16 @@ const CommandInfo* FindCommand(int command) {
   return nullptr;
 }
 
+bool CommandAllows(const CommandInfo& info, const ReaderState& state) {
+  if (state.composing && info.menu == Menu::Reply) return false;
+  return RuleAllows(info.rule, state);
+}
+
+bool MenuAllows(const MenuInfo& info, const ReaderState& state) {
+  if (state.composing && info.id == Menu::Reply) return false;
+  return RuleAllows(info.rule, state);
+}
+
 const MenuInfo* FindMenu(Menu id) {
   for (const MenuInfo& m : kMenus)
     if (m.id == id) return &m;

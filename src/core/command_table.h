@@ -24,6 +24,7 @@ struct ReaderState {
   bool repliesPending = false;   // replies wait to be packed (or reply-only mode)
   bool repliesExist = false;     // the reply file holds replies
   bool waiting = false;          // an outside program or the editor is waited for
+  bool composing = false;        // a reply is being written (the Reply menu is grayed)
   bool busy = false;             // BusyCount is not zero
   bool packetChanging = false;   // a packet is being opened or closed (its dialogs are up)
   bool hasMessages = false;      // the open packet has messages to show
@@ -144,6 +145,11 @@ std::span<const MenuInfo> Menus();
 // Null when `command` has no row.
 const CommandInfo* FindCommand(int command);
 const MenuInfo* FindMenu(Menu id);
+
+// The rule of a command or popup over the reader's state, and beyond it: while
+// a reply is being written the Reply menu and its commands are grayed.
+bool CommandAllows(const CommandInfo& info, const ReaderState& state);
+bool MenuAllows(const MenuInfo& info, const ReaderState& state);
 
 // True when the item of `info` carries a check mark in `state`.
 bool Checked(const CommandInfo& info, const ReaderState& state);

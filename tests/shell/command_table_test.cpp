@@ -171,7 +171,8 @@ ReaderState State(const std::string& facts) {
       {"newfiles", &ReaderState::newFilesPresent}, {"savenew", &ReaderState::saveNewAuto},
       {"tagfile", &ReaderState::tagFileExists},    {"clip", &ReaderState::readerClipboard},
       {"boards", &ReaderState::boardsKnown},       {"bbs", &ReaderState::bbsOptions},
-      {"scroll", &ReaderState::canScroll},         {"newmsg", &ReaderState::newMessage}};
+      {"scroll", &ReaderState::canScroll},         {"newmsg", &ReaderState::newMessage},
+      {"composing", &ReaderState::composing}};
   std::size_t start = 0;
   while (start < facts.size()) {
     const std::size_t end = std::min(facts.find(' ', start), facts.size());
@@ -272,11 +273,16 @@ TEST(CommandTable, EnablingRulesOverTheReadersState) {
       {kOptions, "", true},
       {kExit, "busy waiting", true},
       {kFontLarge, "", true},
+      // While a reply is being written the Reply menu is grayed.
+      {kForward, "open messages", true},
+      {kForward, "open messages composing", false},
+      {kListReplies, "open replies composing", false},
+      {kSearch, "open composing", true},
   };
   for (const Case& c : cases) {
     const CommandInfo* info = FindCommand(c.command);
     ASSERT_NE(info, nullptr) << c.command;
-    EXPECT_EQ(RuleAllows(info->rule, State(c.facts)), c.enabled)
+    EXPECT_EQ(CommandAllows(*info, State(c.facts)), c.enabled)
         << "command " << c.command << " with {" << c.facts << "}";
   }
 }
@@ -285,6 +291,7 @@ TEST(CommandTable, PopupsFollowThePacketAndCheckMarksTheSettings) {
   EXPECT_FALSE(RuleAllows(FindMenu(Menu::Msg)->rule, State("")));
   EXPECT_TRUE(RuleAllows(FindMenu(Menu::Msg)->rule, State("open")));
   EXPECT_TRUE(RuleAllows(FindMenu(Menu::Reply)->rule, State("replyonly")));
+  EXPECT_FALSE(MenuAllows(*FindMenu(Menu::Reply), State("replyonly composing")));
   EXPECT_FALSE(RuleAllows(FindMenu(Menu::Archive)->rule, State("busy")));
   EXPECT_FALSE(RuleAllows(FindMenu(Menu::SendFile)->rule, State("open")));
   EXPECT_TRUE(RuleAllows(FindMenu(Menu::SaveClipboard)->rule, State("clip")));

@@ -129,6 +129,16 @@ bool ReplyCommands::RunHeader(HeaderForm& form) {
 }
 
 void ReplyCommands::ComposeStateChanged() {
+  // The internal editor takes the reply list's place while it is open; the
+  // list comes back when the editor closes.
+  const bool internal = m_composer.busy() && m_host.settings().useEditor && m_editor;
+  if (internal && m_list && m_list->isVisible()) {
+    m_list->hide();
+    m_listHidden = true;
+  } else if (!m_composer.busy() && m_listHidden) {
+    m_listHidden = false;
+    if (m_list && m_store.count() > 0) m_list->show();
+  }
   m_host.UpdateMenus();
 }
 

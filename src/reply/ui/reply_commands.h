@@ -82,6 +82,7 @@ class ReplyCommands : public QObject, public ComposeView {
   Composer m_composer;
   QPointer<EditorWindow> m_editor;
   QPointer<ReplyListDialog> m_list;
+  bool m_listHidden = false;  // hidden while the internal editor is open
   QTimer m_tick;
 };
 

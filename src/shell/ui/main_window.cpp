@@ -40,6 +40,7 @@
 #include "reply/reply_file.h"
 #include "reply/reply_session.h"
 #include "reply/ui/reply_commands.h"
+#include "search/ui/print_commands.h"
 #include "search/ui/search_commands.h"
 #include "shell/ui/help_window.h"
 #include "sound/ui/sound_commands.h"
@@ -461,7 +462,8 @@ ReaderState MainWindow::readerState() const {
   r.repliesPending = s.repliesPending();
   r.repliesExist = s.replyCount() > 0;
   // A reply being written waits for its editor as an outside program does.
-  r.waiting = s.waitState() != WaitState::None || m_replyCommands->composer().busy();
+  r.composing = m_replyCommands->composer().busy();
+  r.waiting = s.waitState() != WaitState::None || r.composing;
   r.busy = IsBusy();
   r.packetChanging = m_packetChanging > 0;
   r.hasMessages = s.HasMessages();
@@ -488,7 +490,7 @@ ReaderState MainWindow::readerState() const {
 bool MainWindow::Enabled(int command, const ReaderState& state) const {
   const CommandHandler* handler = m_registry.Find(command);
   if (!handler) return false;
-  if (const CommandInfo* info = FindCommand(command); info && !RuleAllows(info->rule, state))
+  if (const CommandInfo* info = FindCommand(command); info && !CommandAllows(*info, state))
     return false;
   return !handler->enabled || handler->enabled();
 }
@@ -598,7 +600,7 @@ void MainWindow::UpdateMenus() {
   }
   for (const auto& [id, menu] : m_menus) {
     if (const MenuInfo* info = FindMenu(id))
-      menu->menuAction()->setEnabled(RuleAllows(info->rule, state));
+      menu->menuAction()->setEnabled(MenuAllows(*info, state));
   }
   // The toolbar's buttons follow their commands.
   for (std::size_t i = 0; i < cmd::kToolbarCommands.size(); ++i)

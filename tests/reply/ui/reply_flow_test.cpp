@@ -268,6 +268,21 @@ class ReplyFlowTest : public QObject {
     QCOMPARE(fx->Count(), 1);
   }
 
+  // The internal editor takes the reply list's place while it is open.
+  void replyListStepsAsideWhileTheEditorIsOpen() {
+    auto fx = MakeFixture();
+    QVERIFY(fx->Open());
+    StoreReply(*fx, "JO", "First", "Text\xE3");
+    fx->Run(cmd::kListReplies);
+    ReplyListDialog* list = fx->replies->replyList();
+    QVERIFY(list && list->isVisible());
+    list->button(QStringLiteral("edit"))->click();
+    QTRY_VERIFY(fx->replies->editorWindow() && fx->replies->editorWindow()->isVisible());
+    QVERIFY(!list->isVisible());
+    fx->replies->editorWindow()->CancelEditing();
+    QTRY_VERIFY(list->isVisible());
+  }
+
   void deleteSecondOfFive() {
     auto fx = MakeFixture();
     QVERIFY(fx->Open());
