@@ -40,7 +40,6 @@
 #include "reply/reply_file.h"
 #include "reply/reply_session.h"
 #include "reply/ui/reply_commands.h"
-#include "search/ui/print_commands.h"
 #include "search/ui/search_commands.h"
 #include "shell/ui/help_window.h"
 #include "sound/ui/sound_commands.h"
