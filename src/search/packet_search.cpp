@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/codepage.h"
+#include "core/cp1252.h"
 #include "core/limits.h"
 #include "packet/packet_tables.h"
 #include "view/layout.h"
@@ -68,6 +69,83 @@ SearchPattern::SearchPattern(std::string_view windowsText, int codePage,
     if (IsWindowsLetter(PacketByteToWindows(static_cast<unsigned char>(b), codePage)))
       m_word[static_cast<std::size_t>(b)] = true;
   }
+  // UTF-8 texts compare letters in their Windows form.
+  const std::array<unsigned char, 256> windowsClasses = FoldClasses(kCpWindows);
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<unsigned char>(b);
+    if (options.ignoreAccents) byte = StripAccent(byte);
+    if (!options.matchCase) byte = windowsClasses[byte];
+    m_windows[static_cast<std::size_t>(b)] = byte;
+  }
+  for (char c : windowsText)
+    m_windowsKey.push_back(static_cast<char>(m_windows[static_cast<unsigned char>(c)]));
+}
+
+namespace {
+
+// A letter's byte in the Windows set, or -1 when the set lacks it.
+int WindowsByteOf(char32_t letter) {
+  static const std::array<char32_t, 256> set = [] {
+    std::array<char32_t, 256> s{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string u = WindowsToUtf8(std::string(1, static_cast<char>(b)));
+      char32_t cp = 0;
+      s[static_cast<std::size_t>(b)] = DecodeUtf8(u, 0, cp) ? cp : 0xFFFD;
+    }
+    return s;
+  }();
+  if (letter < 0x80) return static_cast<int>(letter);
+  for (int b = 0x80; b < 256; ++b)
+    if (set[static_cast<std::size_t>(b)] == letter) return b;
+  return -1;
+}
+
+// The letter at `i` of a UTF-8 text and its length (a stray byte is one).
+std::size_t LetterAt(std::string_view text, std::size_t i, char32_t& letter) {
+  const std::size_t n = DecodeUtf8(text, i, letter);
+  if (n) return n;
+  letter = 0xFFFD;
+  return 1;
+}
+
+}  // namespace
+
+unsigned SearchPattern::KeyOf(char32_t letter) const {
+  const int w = WindowsByteOf(letter);
+  return w >= 0 ? m_windows[static_cast<std::size_t>(w)] : 0x100 + letter;
+}
+
+bool SearchPattern::IsWordLetter(char32_t letter) const {
+  const int w = WindowsByteOf(letter);
+  return w >= 0 ? IsWindowsLetter(static_cast<unsigned char>(w)) : letter >= 0x370;
+}
+
+long SearchPattern::FindInUtf8(std::string_view text, int& bytes) const {
+  if (m_windowsKey.empty()) return -1;
+  char32_t before = 0, letter = 0;
+  for (std::size_t at = 0; at < text.size(); at += LetterAt(text, at, before)) {
+    std::size_t i = at;
+    std::size_t k = 0;
+    char32_t last = 0;
+    for (; k < m_windowsKey.size() && i < text.size(); ++k) {
+      const std::size_t n = LetterAt(text, i, letter);
+      if (KeyOf(letter) != static_cast<unsigned char>(m_windowsKey[k])) break;
+      last = letter;
+      i += n;
+    }
+    if (k < m_windowsKey.size()) continue;
+    if (m_options.wholeWord) {
+      char32_t first = 0, after = 0;
+      LetterAt(text, at, first);
+      const bool startsInWord = at > 0 && IsWordLetter(before) && IsWordLetter(first);
+      const bool endsInWord =
+          i < text.size() && (LetterAt(text, i, after), IsWordLetter(after)) && IsWordLetter(last);
+      if (startsInWord || endsInWord) continue;
+    }
+    bytes = static_cast<int>(i - at);
+    return static_cast<long>(at);
+  }
+  return -1;
 }
 
 bool SearchPattern::IsWordByte(unsigned char byte) const {
@@ -130,6 +208,32 @@ int SearchedPositions(const PacketTables& t) {
 
 }  // namespace
 
+namespace {
+
+// The first match in message `m`: in the message as stored (a UTF-8 message
+// letter by letter), else in the whole names a current board sent beside
+// the header, reported at the header field they stand for.
+std::optional<SearchHit> FindInMessage(const SearchPattern& pattern, const PacketTables& t, int d,
+                                       int m) {
+  const bool utf8 = IsUtf8Message(t, m);
+  int length = pattern.length();
+  const std::string_view stored = StoredMessage(t, m);
+  long at = utf8 ? pattern.FindInUtf8(stored, length) : pattern.FindIn(stored);
+  if (at >= 0) return SearchHit{d, m, at, length};
+  const MessageExtra* e = ExtraOf(t, m);
+  if (!e) return std::nullopt;
+  const std::pair<const std::string*, std::size_t> names[] = {
+      {&e->to, qwk::kToOffset}, {&e->from, qwk::kFromOffset}, {&e->subject, qwk::kSubjectOffset}};
+  for (const auto& [name, field] : names) {
+    if (name->empty()) continue;
+    at = e->utf8 ? pattern.FindInUtf8(*name, length) : pattern.FindIn(*name);
+    if (at >= 0) return SearchHit{d, m, static_cast<long>(field), pattern.length()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<SearchHit> PacketSearch::FindNext(const PacketTables& tables,
                                                 std::string_view windowsText,
                                                 const SearchOptions& options,
@@ -146,11 +250,11 @@ std::optional<SearchHit> PacketSearch::FindNext(const PacketTables& tables,
   for (int d = m_next; d < total; ++d) {
     if (progress && d % 8 == 0) progress(SearchProgress(d, total));
     const int m = tables.displayOrder[static_cast<std::size_t>(d)];
-    const long at = pattern.FindIn(StoredMessage(tables, m));
-    if (at < 0) continue;
+    const std::optional<SearchHit> hit = FindInMessage(pattern, tables, d, m);
+    if (!hit) continue;
     if (progress) progress(SearchProgress(d, total));
     m_next = d + 1;
-    return SearchHit{d, m, at, pattern.length()};
+    return hit;
   }
   if (progress) progress(100);
   m_next = 0;
@@ -171,8 +275,7 @@ std::vector<SearchHit> FindAll(const PacketTables& tables, std::string_view wind
   const int total = SearchedPositions(tables);
   for (int d = 0; d < total; ++d) {
     const int m = tables.displayOrder[static_cast<std::size_t>(d)];
-    const long at = pattern.FindIn(StoredMessage(tables, m));
-    if (at >= 0) hits.push_back(SearchHit{d, m, at, pattern.length()});
+    if (auto hit = FindInMessage(pattern, tables, d, m)) hits.push_back(*hit);
   }
   return hits;
 }

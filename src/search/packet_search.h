@@ -43,13 +43,20 @@ class SearchPattern {
   // The first match in `text` (bytes of the packet's code page) at or after
   // `from`, or -1.
   long FindIn(std::string_view text, std::size_t from = 0) const;
+  // The same in a UTF-8 text (a current board's message), letter by letter:
+  // "é" finds "é" whatever bytes hold it. `bytes` receives the match's length.
+  long FindInUtf8(std::string_view text, int& bytes) const;
 
  private:
   bool IsWordByte(unsigned char byte) const;
+  unsigned KeyOf(char32_t letter) const;
+  bool IsWordLetter(char32_t letter) const;
 
-  std::array<unsigned char, 256> m_table{};  // packet byte -> comparison key
-  std::string m_key;                         // the pattern's keys
-  std::array<bool, 256> m_word{};            // packet bytes that are letters or digits
+  std::array<unsigned char, 256> m_table{};    // packet byte -> comparison key
+  std::string m_key;                           // the pattern's keys
+  std::array<bool, 256> m_word{};              // packet bytes that are letters or digits
+  std::array<unsigned char, 256> m_windows{};  // Windows byte -> key (UTF-8 texts)
+  std::string m_windowsKey;                    // the pattern's keys for UTF-8 texts
   SearchOptions m_options;
 };
 
