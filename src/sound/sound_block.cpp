@@ -26,6 +26,16 @@ std::size_t SoundTextRoom(std::size_t d) {
   return room;
 }
 
+std::size_t SoundTextRoom(std::size_t lowest, std::size_t highest) {
+  // The message limit binds hardest at the highest offset; the late-marker
+  // rule (length not above the offset) at the lowest one past 17000.
+  std::size_t room = SoundTextRoom(std::max(lowest, highest));
+  if (std::max(lowest, highest) > kLateMarkerOffset) {
+    room = std::min(room, std::max(std::min(lowest, highest), kLateMarkerOffset));
+  }
+  return room;
+}
+
 namespace {
 
 // The longest prefix of `sound` (a multiple of `step`) whose coding fits
@@ -55,6 +65,12 @@ std::string LongestFitting(std::span<const std::uint8_t> sound, std::size_t room
 std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply,
                              std::span<const std::uint8_t> sound, int codeMode,
                              Prompter& prompter) {
+  return AppendSoundBlockWithin(text, reply, sound, codeMode, SoundTextRoom(text.size()), prompter);
+}
+
+std::size_t AppendSoundBlockWithin(std::string& text, ReplySoundState& reply,
+                                   std::span<const std::uint8_t> sound, int codeMode,
+                                   std::size_t room, Prompter& prompter) {
   const std::size_t d = text.size();
   if (reply.voiceSamples == 0 && reply.musicBytes == 0) return d;
   const bool voice = reply.voiceSamples != 0;
@@ -68,7 +84,6 @@ std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply,
   // The coded text is measured, not estimated: loud voice codes to more than
   // a character per two samples, and a block that overflows the message or
   // the reader's cap would be cut by every reader.
-  const std::size_t room = SoundTextRoom(d);
   const std::span<const std::uint8_t> all =
       sound.first(std::min(voice ? reply.voiceSamples : reply.musicBytes, sound.size()));
   auto code = [&](std::span<const std::uint8_t> part) {

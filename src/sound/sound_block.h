@@ -77,6 +77,10 @@ struct MessageSound {
 // reader takes at most 27634 characters, and a block beyond offset 17000 is
 // read whole only when its length is not above its offset.
 std::size_t SoundTextRoom(std::size_t d);
+// The same for a block whose offset is known only to lie between `lowest`
+// and `highest` (the editor codes the sound before the closing lines and a
+// long subject are put in place): it fits wherever in that span it lands.
+std::size_t SoundTextRoom(std::size_t lowest, std::size_t highest);
 
 // Writes the block for the reply's voice, or failing voice its music, at the
 // end of `text` and clears both counts. The coded text is measured, and the
@@ -90,6 +94,10 @@ std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply,
 // The same with the reply's own buffer.
 std::size_t AppendSoundBlock(std::string& text, ReplySoundState& reply, int codeMode,
                              Prompter& prompter);
+// The same within `room` characters of data text.
+std::size_t AppendSoundBlockWithin(std::string& text, ReplySoundState& reply,
+                                   std::span<const std::uint8_t> sound, int codeMode,
+                                   std::size_t room, Prompter& prompter);
 
 // Recognises a sound marker at `offset` of a message text and fills `state`:
 // "[TALK]" or "[MIDI]" followed by ESC "[8m", the very marker the message

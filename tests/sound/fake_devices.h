@@ -12,7 +12,7 @@ namespace tazlon::test {
 
 class FakeSource : public SoundSource {
  public:
-  bool available() const override { return true; }
+  bool available() const override { return present; }
   bool Start(const PcmFormat& format, std::function<void(std::span<const std::uint8_t>)> deliver,
              std::string& error) override {
     if (refuse) {
@@ -45,6 +45,7 @@ class FakeSource : public SoundSource {
   // Every byte ever delivered, in order.
   std::uint8_t ByteAt(std::size_t index) const { return static_cast<std::uint8_t>(index); }
 
+  bool present = true;
   bool refuse = false;
   int starts = 0;
 

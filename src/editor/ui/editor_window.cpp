@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "core/codepage.h"
 #include "core/cp1252.h"
 #include "core/file_util.h"
+#include "core/limits.h"
 #include "core/paths.h"
 #include "core/profile_file.h"
 #include "core/prompter.h"
@@ -37,6 +39,11 @@
 #include "editor/ui/editor_edit.h"
 #include "encode/ui/choose_file.h"
 #include "reply/reply_header.h"
+#include "sound/devices.h"
+#include "sound/talkline.h"
+#include "sound/ui/qt_sound_devices.h"
+#include "sound/ui/record_dialog.h"
+#include "sound/wav.h"
 #include "spell/ui/spell_editor.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +55,8 @@ namespace {
 constexpr int kNotEnoughMemory = 7;  // "Not enough memory "
 constexpr int kTextFilesFilter = 75;
 constexpr int kAnyFileFilter = 78;
+constexpr int kWaveFilesFilter = 72;
+constexpr int kMidiFilesFilter = 74;
 constexpr int kDraftSeconds = 5;
 constexpr std::size_t kAddresseeShown = 25;
 constexpr const char* kDraftName = "TAZDRAFT.TXT";
@@ -80,6 +89,16 @@ std::string ReadAll(const fs::path& p, std::size_t cap, bool& whole, bool& ok) {
 EditorWindow::EditorWindow(Settings& settings, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent, Qt::Window), m_settings(settings), m_prompter(prompter) {
   setObjectName(QStringLiteral("mredit"));
+  m_qtSource = std::make_unique<QtSoundSource>();
+  m_qtVoice = std::make_unique<QtSoundSink>();
+  m_qtMusic = std::make_unique<QtSoundSink>();
+  m_midi = std::make_unique<MidiPlayer>(*m_qtMusic);
+  m_source = m_qtSource.get();
+  m_voiceSink = m_qtVoice.get();
+  m_musicSink = m_qtMusic.get();
+  recordVoice = [this] {
+    return RecordVoice(*m_source, *m_voiceSink, m_settings.playVol, m_prompter, this);
+  };
   setAttribute(Qt::WA_DeleteOnClose, false);
   m_edit = new EditorEdit(this);
   setCentralWidget(m_edit);
@@ -109,7 +128,18 @@ EditorWindow::EditorWindow(Settings& settings, Prompter& prompter, QWidget* pare
   };
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow() {
+  StopSound();
+}
+
+void EditorWindow::SetSoundDevices(SoundSource& source, SoundSink& voice, SoundSink& music) {
+  StopSound();
+  m_source = &source;
+  m_voiceSink = &voice;
+  m_musicSink = &music;
+  m_midi->setSink(music);
+  UpdateActions();
+}
 
 // --- Menus and dispatch ------------------------------------------------------------------
 
@@ -174,6 +204,22 @@ void EditorWindow::BuildMenus() {
       {kFonts, [this] { ChooseFont(); }},
       {kColorText, [this] { ChooseColour(true); }},
       {kColorBack, [this] { ChooseColour(false); }},
+      {kTalkRecord, [this] { AddVoice(true); }},
+      {kTalkInsert, [this] { AddVoice(false); }},
+      {kTalkPlay,
+       [this] { PlayVoice(*m_voiceSink, m_sound.bytes(), m_settings.playVol, m_prompter); }},
+      {kTalkDel,
+       [this] {
+         m_voiceSink->Stop();
+         m_sound.Clear();
+       }},
+      {kMusicInsert, [this] { InsertMusic(); }},
+      {kMusicPlay, [this] { PlayMusic(); }},
+      {kMusicDel,
+       [this] {
+         m_midi->Stop();
+         m_sound.Clear();
+       }},
       {kSpellAll, [this] { SpellCheck(false); }},
       {kSpellSelected, [this] { SpellCheck(true); }},
       {kHelp,
@@ -199,15 +245,18 @@ bool EditorWindow::CommandEnabled(int command) {
       const QClipboard* clip = QApplication::clipboard();
       return clip && !clip->text().isEmpty();
     }
-    // Voice and music wait for the sound ports.
     case kTalkRecord:
+      return m_source->available() && !m_sound.music();
     case kTalkPlay:
     case kTalkDel:
-    case kTalkInsert:
+      return m_sound.voice();
     case kMusicPlay:
+      return m_musicSink->available() && m_sound.music();
     case kMusicDel:
+      return m_sound.music();
+    case kTalkInsert:
     case kMusicInsert:
-      return false;
+      return !m_sound.voice() && !m_sound.music();
     case kSpellAll:
       return !m_spelling && spell::SpellService::Instance() != nullptr;
     case kSpellSelected:
@@ -321,6 +370,8 @@ bool EditorWindow::Start(ReplyInProgress& reply, const std::string& text) {
   m_lineWarned = false;
   m_attachFile.clear();
   m_attachName.clear();
+  // The sound the reply came with is the reply's from now on.
+  m_sound.TakeOver(reply.soundBlock);
   m_edit->SetMargem(m_settings.margem);
   SetTitle();
   ApplyFont();
@@ -372,8 +423,10 @@ void EditorWindow::End(EditResult::Outcome outcome) {
   m_result = EditResult{};
   m_result.outcome = outcome;
   m_handedOut = outcome == EditResult::Outcome::Edited;
+  StopSound();
   if (outcome == EditResult::Outcome::Edited) {
     m_result.text = m_edit->StoredText();
+    if (m_reply) m_reply->soundBlock = SoundBlockFor(m_result.text);
   } else {
     DropDraft();
     m_attachFile.clear();
@@ -481,6 +534,68 @@ void EditorWindow::AttachFile() {
   // Recorded for the packet only when the reply is stored.
   m_attachFile = *file;
   m_attachName = name;
+}
+
+// --- Voice and music ---------------------------------------------------------------------
+
+void EditorWindow::AddVoice(bool record) {
+  if (!m_reply || !m_sound.MayAddVoice(m_reply->isPrivate, m_edit->shownLines(), m_prompter)) {
+    return;
+  }
+  std::vector<std::uint8_t> samples;
+  if (record) {
+    if (recordVoice) samples = recordVoice();
+  } else {
+    const std::optional<fs::path> file =
+        chooseFile ? chooseFile(kWaveFilesFilter, fs::path(m_settings.dirWave)) : std::nullopt;
+    if (!file) return;
+    LoadWav(samples, *file, kSoundBufferSize, m_prompter);
+  }
+  if (samples.empty()) return;
+  SoundLevelCheck(samples, m_prompter);
+  m_sound.SetVoice(std::move(samples));
+  PlayVoice(*m_voiceSink, m_sound.bytes(), m_settings.playVol, m_prompter);
+  UpdateActions();
+}
+
+void EditorWindow::InsertMusic() {
+  if (!m_reply || !m_sound.MayAddMusic(m_reply->isPrivate, m_edit->shownLines(), m_prompter)) {
+    return;
+  }
+  const std::optional<fs::path> file =
+      chooseFile ? chooseFile(kMidiFilesFilter, fs::path(m_settings.dirMidi)) : std::nullopt;
+  if (!file) return;
+  m_sound.SetMusic(LoadMidi(*file, m_prompter));
+  UpdateActions();
+}
+
+void EditorWindow::PlayMusic() {
+  if (!m_sound.music() || m_settings.noMidi) return;
+  m_midi->Play(m_sound.bytes(), m_prompter);
+}
+
+void EditorWindow::StopSound() {
+  if (m_voiceSink) m_voiceSink->Stop();
+  if (m_midi) m_midi->Stop();
+}
+
+std::string EditorWindow::SoundBlockFor(const std::string& text) {
+  if (!m_reply || (!m_sound.voice() && !m_sound.music())) return {};
+  const BoardProfile* b = board ? board() : nullptr;
+  // The text is finished as the reply will be, with one byte standing for
+  // the block: what stands in front of it is what the block must fit behind.
+  FinishOptions fo;
+  fo.codePage = b ? b->replyCP : (replyCodePage ? replyCodePage() : kCp437);
+  fo.newReply = !m_reply->editing;
+  if (b) {
+    fo.signature = b->sig;
+    fo.address1 = b->add1;
+    fo.address2 = b->add2;
+  }
+  fo.maxLine = INT_MAX;
+  fo.soundBlock = std::string(1, static_cast<char>(kPacketLineEnd));
+  const std::size_t lowest = FinishReplyText(text, fo).text.size() - 1;
+  return m_sound.Block(lowest, lowest + kLongHeaderReserve, b ? b->codeMode : 0, m_prompter);
 }
 
 void EditorWindow::ChooseFont() {

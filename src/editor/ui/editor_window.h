@@ -15,6 +15,11 @@
 //
 // An attached file is only recorded (copied beside the replies, listed for
 // the packet) when the reply that carries its line is stored: ReplyStored().
+//
+// The Talk and Music menus give the reply voice (recorded, or from a WAV
+// file) or music (a MIDI file). The window keeps that sound with the text:
+// it takes over the sound block the reply came with, and on "&Save reply"
+// puts the block the stored reply carries into the reply.
 #pragma once
 
 #include <QMainWindow>
@@ -23,10 +28,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "editor/editor_sound.h"
 #include "editor/ui/editor_edit.h"
 #include "reply/compose.h"
 
@@ -39,7 +46,13 @@ namespace spell {
 class SpellHighlighter;
 }
 
+class MidiPlayer;
 class Prompter;
+class QtSoundSink;
+class QtSoundSource;
+class SoundSink;
+class SoundSource;
+struct BoardProfile;
 struct Settings;
 
 class EditorWindow : public QMainWindow, public ReplyEditor {
@@ -66,6 +79,15 @@ class EditorWindow : public QMainWindow, public ReplyEditor {
 
   // The reply code page (a DOS text included is taken to be in it).
   std::function<int()> replyCodePage;
+  // The board the reply goes to: its CodeMode codes the sound, its
+  // signature and address lines stand between the text and the sound.
+  std::function<const BoardProfile*()> board;
+  // The Record dialog; the samples kept, or nothing after Cancel.
+  std::function<std::vector<std::uint8_t>()> recordVoice;
+  // Records and plays through these from now on (tests).
+  void SetSoundDevices(SoundSource& source, SoundSink& voice, SoundSink& music);
+  // The reply's voice or music.
+  const ReplySound& sound() const { return m_sound; }
   // Where the draft is kept (default: beside the settings).
   void SetDraftPath(std::filesystem::path path) { m_draftPath = std::move(path); }
   const std::filesystem::path& draftPath() const { return m_draftPath; }
@@ -122,6 +144,11 @@ class EditorWindow : public QMainWindow, public ReplyEditor {
   void OfferDraft();
   void SetTitle();
   std::optional<std::filesystem::path> Choose(int filterId);
+  void AddVoice(bool record);
+  void InsertMusic();
+  void PlayMusic();
+  void StopSound();
+  std::string SoundBlockFor(const std::string& text);
 
   Settings& m_settings;
   Prompter& m_prompter;
@@ -145,6 +172,14 @@ class EditorWindow : public QMainWindow, public ReplyEditor {
   std::filesystem::path m_draftPath;
   QString m_drafted;
   QTimer m_draftTimer;
+  ReplySound m_sound;
+  std::unique_ptr<QtSoundSource> m_qtSource;
+  std::unique_ptr<QtSoundSink> m_qtVoice;
+  std::unique_ptr<QtSoundSink> m_qtMusic;
+  std::unique_ptr<MidiPlayer> m_midi;
+  SoundSource* m_source = nullptr;
+  SoundSink* m_voiceSink = nullptr;
+  SoundSink* m_musicSink = nullptr;
 };
 
 }  // namespace tazlon

@@ -42,6 +42,7 @@ ReplyCommands::ReplyCommands(CommandHost& host, PacketSession& session, ReplyFil
   m_editor->onEnded = [this] { CheckEditor(); };
   m_editor->openHelp = [this](int context) { m_host.OpenHelp(context); };
   m_editor->replyCodePage = [this] { return m_session.board().replyCP; };
+  m_editor->board = [this] { return &m_session.board(); };
   m_editor->recordAttachment = [this](const std::filesystem::path& file) {
     AttachFile(file, m_session.workDir(), m_session.bbsId(), m_session.profile(),
                m_host.prompter());

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+#include <fstream>
 #include <memory>
 
 #include "core/codepage.h"
@@ -19,6 +21,10 @@
 #include "core/ui/qt_text.h"
 #include "editor/editor_commands.h"
 #include "editor/editor_text.h"
+#include "sound/fake_devices.h"
+#include "sound/talkline.h"
+#include "sound/ui/record_dialog.h"
+#include "sound/wav.h"
 #include "spell/ui/spell_editor.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -30,11 +36,23 @@ using tazlon::test::TempDir;
 
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
+// A square wave loud enough to need no gain.
+Bytes Tone(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = (i / 6) % 2 ? 0xC8 : 0x38;
+  return b;
+}
+
 struct Fixture {
   TempDir dir;
   Settings settings;
   ScriptedPrompter prompter;
   ReplyInProgress reply;
+  // Before the window: it stops them when it goes.
+  test::FakeSource source;
+  test::FakeSink voice, music;
   std::unique_ptr<EditorWindow> window;
   std::vector<fs::path> chosen;  // what the file dialog answers, in order
   std::vector<fs::path> recorded;
@@ -64,6 +82,26 @@ struct Fixture {
       return headerAnswer;
     };
     return w;
+  }
+
+  int files = 0;
+
+  void UseFakeDevices() { window->SetSoundDevices(source, voice, music); }
+  fs::path WriteWav(const Bytes& samples) {
+    const fs::path p = dir / ("voice" + std::to_string(++files) + ".wav");
+    std::ofstream out(p, std::ios::binary);
+    tazlon::WriteWav(out, samples);
+    return p;
+  }
+  // One note, A4, for a quarter of a second.
+  fs::path WriteMidi() {
+    const fs::path p = dir / ("song" + std::to_string(++files) + ".mid");
+    const std::string song(
+        "MThd\0\0\0\x06\0\0\0\x01\0\x60"
+        "MTrk\0\0\0\x0C\0\x90\x45\x64\x18\x80\x45\0\0\xFF\x2F\0",
+        14 + 8 + 12);
+    test::WriteFileBytes(p, song);
+    return p;
   }
 
   EditorEdit* edit() const { return window->textEdit(); }
@@ -454,14 +492,34 @@ class EditorWindowTest : public QObject {
     }
   }
 
-  void talkAndMusicAreGrayed() {
+  void talkAndMusicFollowTheRepliesSound() {
     Fixture fx;
+    fx.UseFakeDevices();
     fx.Start("x");
-    for (int c : {edcmd::kTalkRecord, edcmd::kTalkPlay, edcmd::kTalkDel, edcmd::kTalkInsert,
-                  edcmd::kMusicPlay, edcmd::kMusicDel, edcmd::kMusicInsert}) {
-      QVERIFY(!fx.window->CommandEnabled(c));
-    }
-    QVERIFY(fx.window->CommandEnabled(edcmd::kSave));
+    using namespace edcmd;
+    const int all[] = {kTalkRecord, kTalkPlay, kTalkDel,    kTalkInsert,
+                       kMusicPlay,  kMusicDel, kMusicInsert};
+    auto enabled = [&fx, &all] {
+      std::vector<int> on;
+      for (int c : all)
+        if (fx.window->CommandEnabled(c)) on.push_back(c);
+      return on;
+    };
+    QCOMPARE(enabled(), (std::vector<int>{kTalkRecord, kTalkInsert, kMusicInsert}));
+    fx.chosen = {fx.WriteWav(Tone(2000))};
+    fx.window->RunCommand(kTalkInsert);
+    QCOMPARE(enabled(), (std::vector<int>{kTalkRecord, kTalkPlay, kTalkDel}));
+    fx.window->RunCommand(kTalkDel);
+    fx.chosen = {fx.WriteMidi()};
+    fx.window->RunCommand(kMusicInsert);
+    QCOMPARE(enabled(), (std::vector<int>{kMusicPlay, kMusicDel}));
+    // Without devices there is nothing to record with or play on.
+    fx.source.present = false;
+    fx.music.present = false;
+    QCOMPARE(enabled(), (std::vector<int>{kMusicDel}));
+    fx.window->RunCommand(kMusicDel);
+    QCOMPARE(enabled(), (std::vector<int>{kTalkInsert, kMusicInsert}));
+
     // F1 in an open menu opens that menu's help.
     std::vector<int> help;
     fx.window->openHelp = [&help](int context) { help.push_back(context); };
@@ -471,7 +529,129 @@ class EditorWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(talk));
     QTest::keyClick(talk, Qt::Key_F1);
     talk->close();
-    QCOMPARE(help, std::vector<int>{edcmd::kHelpTalkMenu});
+    QCOMPARE(help, std::vector<int>{kHelpTalkMenu});
+  }
+
+  // A WAV file into a public reply: the notice, the level check, played once;
+  // the stored reply carries it as a TalkLine of the board's coding.
+  void voiceFromAWavFileGoesWithTheStoredReply() {
+    Fixture fx;
+    fx.UseFakeDevices();
+    BoardProfile board;
+    board.codeMode = 1;
+    fx.window->board = [&board] { return &board; };
+    fx.reply.isPrivate = false;
+    fx.Start("Hello\r\nthere\r\n");
+    const Bytes tone = Tone(11025);
+    fx.chosen = {fx.WriteWav(tone)};
+    fx.window->RunCommand(edcmd::kTalkInsert);
+    QCOMPARE(fx.prompter.texts().front(), std::string("Avoid public message with sound !"));
+    Bytes levelled = tone;
+    ScriptedPrompter quiet;
+    SoundLevelCheck(levelled, quiet);
+    QVERIFY(fx.window->sound().voice());
+    QVERIFY(Bytes(fx.window->sound().bytes().begin(), fx.window->sound().bytes().end()) ==
+            levelled);
+    QCOMPARE(fx.voice.played.size(), std::size_t{1});
+    QVERIFY(fx.voice.played[0] == levelled);
+
+    fx.window->RunCommand(edcmd::kSave);
+    const std::string& block = fx.reply.soundBlock;
+    QCOMPARE(block.substr(0, 11), std::string("[TALK]\x1B[8mB"));
+    const MessageSound back = DecodeMessageSound(block);
+    QVERIFY(back.voice());
+    QVERIFY(back.decoded == DecodeTalkLine(EncodeTalkLine(levelled, SoundCoding::Alternate),
+                                           SoundCoding::Alternate));
+    // Saving stops what the editor was playing.
+    QVERIFY(!fx.voice.playing());
+  }
+
+  // Record through the Record dialog: OK while a take runs keeps it.
+  void recordedVoiceIsTheTakeKeptByOk() {
+    Fixture fx;
+    fx.UseFakeDevices();
+    fx.reply.isPrivate = true;
+    fx.Start("Short reply\r\n");
+    bool shown = false;
+    QTimer::singleShot(0, [&fx, &shown] {
+      auto* d = qobject_cast<RecordDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      shown = true;
+      d->startButton()->click();
+      fx.source.Advance(1000);
+      d->accept();
+    });
+    fx.window->RunCommand(edcmd::kTalkRecord);
+    QVERIFY(shown);
+    QCOMPARE(fx.window->sound().bytes().size(), std::size_t{11025});
+    QCOMPARE(fx.voice.played.size(), std::size_t{1});
+    // A private reply is not warned.
+    for (const std::string& t : fx.prompter.texts()) QVERIFY(t.find("Avoid") == std::string::npos);
+  }
+
+  // Voice needs a text of at most 22 lines; the recorder is not even opened.
+  void voiceRefusedPastTwentyTwoLines() {
+    for (int lines : {22, 23}) {
+      Fixture fx;
+      fx.UseFakeDevices();
+      fx.reply.isPrivate = true;
+      int recorded = 0;
+      fx.window->recordVoice = [&recorded] {
+        ++recorded;
+        return Tone(4000);
+      };
+      std::string text;
+      for (int i = 0; i < lines; ++i) text += "line\r\n";
+      text.resize(text.size() - 2);
+      fx.Start(text);
+      QCOMPARE(fx.edit()->shownLines(), lines);
+      fx.window->RunCommand(edcmd::kTalkRecord);
+      QCOMPARE(recorded, lines == 22 ? 1 : 0);
+      QCOMPARE(fx.window->sound().voice(), lines == 22);
+      if (lines == 23) {
+        QCOMPARE(fx.prompter.texts(), std::vector<std::string>{"Line count too high (max = 22)"});
+      }
+    }
+  }
+
+  // Music from a MIDI file, played through the music sink; deleting the
+  // music and inserting voice leaves only the voice.
+  void musicThenVoiceLeavesOnlyTheVoice() {
+    Fixture fx;
+    fx.UseFakeDevices();
+    fx.reply.isPrivate = true;
+    fx.Start("Listen\r\n");
+    fx.chosen = {fx.WriteMidi()};
+    fx.window->RunCommand(edcmd::kMusicInsert);
+    QVERIFY(fx.window->sound().music());
+    fx.window->RunCommand(edcmd::kMusicPlay);
+    QCOMPARE(fx.music.played.size(), std::size_t{1});
+    QCOMPARE(fx.music.formats[0].bits, 16);
+    fx.window->RunCommand(edcmd::kMusicDel);
+    QVERIFY(!fx.music.playing());
+    fx.chosen = {fx.WriteWav(Tone(3000))};
+    fx.window->RunCommand(edcmd::kTalkInsert);
+    fx.window->RunCommand(edcmd::kSave);
+    QCOMPARE(fx.reply.soundBlock.substr(0, 6), std::string("[TALK]"));
+    QCOMPARE(fx.reply.soundBlock.find("[MIDI]"), std::string::npos);
+  }
+
+  // An edited reply keeps its sound: playable, and stored as it came.
+  void anEditedReplyKeepsItsSound() {
+    Fixture fx;
+    fx.UseFakeDevices();
+    ReplySound made;
+    ScriptedPrompter quiet;
+    made.SetVoice(Tone(6000));
+    const std::string block = made.Block(50, 50, 0, quiet);
+    fx.reply.editing = true;
+    fx.reply.soundBlock = block;
+    fx.Start("Earlier text\r\n");
+    QVERIFY(fx.window->CommandEnabled(edcmd::kTalkPlay));
+    fx.window->RunCommand(edcmd::kTalkPlay);
+    QCOMPARE(fx.voice.played.size(), std::size_t{1});
+    fx.window->RunCommand(edcmd::kSave);
+    QCOMPARE(fx.reply.soundBlock, block);
   }
 };
 
