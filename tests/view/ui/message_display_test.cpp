@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QTest>
 
+#include "core/codepage.h"
 #include "packet/packet_reader.h"
 #include "support/qwk_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
-#include "core/codepage.h"
 #include "view/ui/header_panel.h"
 #include "view/ui/message_display.h"
 #include "view/ui/message_view.h"
@@ -123,6 +123,49 @@ class MessageDisplayTest : public QObject {
     display.Clear();
     QVERIFY(!panel.hasFields());
     QVERIFY(view.model().empty());
+  }
+
+  // A current board's UTF-8 message: its letters reach the screen's cells
+  // (not "?"), the keyword match is highlighted over whole letters, and a
+  // forward takes the text in the board's code page.
+  void showsUtf8MessageByItsLetters() {
+    test::TempDir dir;
+    test::QwkPacketSpec p;
+    test::QwkMessageSpec m = Msg(0, "201", ' ', "ALL", "SYSOP", "Caf\xC3\xA9", "");
+    m.text = "Привет, café ─ Ωmega\nsecond line\n";
+    m.headers = {{"Utf8", "true"}, {"Subject", "Caf\xC3\xA9 и чай"}};
+    p.messages = {m};
+    p.WriteTo(dir.path());
+    PacketTables t;
+    ReadOptions ro;
+    ro.workDir = dir.path();
+    test::ScriptedPrompter prompter;
+    QCOMPARE(ReadPacket(t, ro, prompter), 1);
+    // A match of "café" as search finds it: in bytes of the stored message.
+    t.messages[0].keywordOffset = 128 + 14;
+    t.messages[0].keywordLength = 5;
+
+    MessageView view;
+    view.resize(view.sizeForCells(80, 20));
+    HeaderPanel panel;
+    MessageDisplay display(view, panel);
+    QVERIFY(display.ShowMessage(t, -1 - 0, 0, m_opt));
+    MessageViewModel model = view.model();  // the screen as the next paint builds it
+    const Screen& s = model.BuildScreen(view.colors());
+    QVERIFY(view.model().layout().utf8);
+    QCOMPARE(s.At(0, 0).code, U'П');
+    QCOMPARE(s.At(0, 11).code, U'é');
+    QCOMPARE(s.At(0, 13).code, U'─');
+    QCOMPARE(s.At(0, 15).code, U'Ω');
+    QCOMPARE(s.At(0, 16).code, 0u);
+    QCOMPARE(s.At(0, 16).ch, static_cast<unsigned char>('m'));
+    QCOMPARE(QByteArray::fromStdString(s.RowText(1).substr(0, 11)), QByteArray("second line"));
+    for (int c = 0; c < 20; ++c)
+      QCOMPARE(s.At(0, c).fg, c >= 8 && c < 12 ? view.colors().highlight : view.colors().text);
+    QCOMPARE(display.fields().subjectUtf8, std::string("Caf\xC3\xA9 и чай"));
+    // Forwarded in the board's code page: é, ─ and Ω are letters of CP 437.
+    const std::string forward = display.ForwardText("SOMEONE", "", kCp437, nullptr);
+    QVERIFY(forward.find("??????, caf\x82 \xC4 \xEAmega\xE3") != std::string::npos);
   }
 
   void showsRepliesAndArchivedMessages() {
