@@ -6,6 +6,7 @@
 #include "core/cp1252.h"
 #include "core/limits.h"
 #include "packet/packet_tables.h"
+#include "search/folder_search.h"
 #include "view/layout.h"
 
 namespace tazlon {
@@ -190,14 +191,7 @@ std::string_view StoredMessage(const PacketTables& t, int message) {
   if (!p) return {};
   const std::size_t size = std::min<std::size_t>(t.messages[static_cast<std::size_t>(message)].size,
                                                  kQwkBlockSize + kTextBufferSize);
-  const std::string_view all(reinterpret_cast<const char*>(p), size);
-  // A voice or music part is coded as text behind its marker: it is not
-  // shown, so it is not searched (its letters would match by chance).
-  for (std::size_t at = all.find('[', kQwkBlockSize); at != std::string_view::npos;
-       at = all.find('[', at + 1)) {
-    if (SoundMarkerAt(all, at) != SoundPart::None) return all.substr(0, at);
-  }
-  return all;
+  return SearchableMessage(std::string_view(reinterpret_cast<const char*>(p), size));
 }
 
 // Display positions searched: the packet's messages once each (the

@@ -28,10 +28,11 @@ class FolderTool : public ::testing::Test {
     err = r.err;
     return r.status;
   }
-  std::string Jq(const std::string& filter) {
+  std::string Jq(const std::string& filter) { return Jq(filter, dir / "out"); }
+  std::string Jq(const std::string& filter, const fs::path& json) {
     const std::string missing = test::MissingPrograms({"jq"});
     if (!missing.empty()) ADD_FAILURE() << missing;
-    return test::Jq(filter, dir / "out", dir.path());
+    return test::Jq(filter, json, dir.path());
   }
   std::string Folder() const { return test::Quoted(folder); }
   std::string Packet() const { return test::Quoted(packet); }
@@ -267,6 +268,33 @@ TEST_F(FolderTool, MissingIndexesAreRebuiltByList) {
   ASSERT_EQ(Run("folder list " + Folder() + " --key subj"), 0) << err;
   EXPECT_EQ(out, before);
   EXPECT_EQ(Run("folder check " + Folder()), 0) << out;
+}
+
+// search on a folder: the same hits, at the same places, as on the packet
+// the folder was filled from; the folder's hits come in the key's order.
+TEST_F(FolderTool, SearchOnAFolderFindsWhatThePacketSearchFinds) {
+  Unpack("VISION3.QWK");
+  ASSERT_EQ(Run("folder add " + Folder() + " " + Packet()), 0) << err;
+  const std::string fields =
+      "[.[] | [.number, .where, (.offset | tostring), (.line // \"\")] | join(\"|\")] | "
+      "join(\";\")";
+  for (const char* text : {"welcome", "POST", "alice", "2610"}) {
+    ASSERT_EQ(Run("search " + Packet() + " " + text + " --json"), 0) << err;
+    test::WriteFileBytes(dir / "out", out);
+    const std::string fromPacket = Jq(fields, dir / "out");
+    ASSERT_EQ(Run("search " + Folder() + " " + text + " --json"), 0) << err;
+    test::WriteFileBytes(dir / "out", out);
+    EXPECT_EQ(Jq(fields, dir / "out"), fromPacket) << text;
+    EXPECT_NE(fromPacket, "") << text;
+  }
+  ASSERT_EQ(Run("search " + Folder() + " welcome --case --json"), 0) << err;
+  test::WriteFileBytes(dir / "out", out);
+  EXPECT_EQ(Jq("length", dir / "out"), "0");
+  // By subject, "Hello world" comes before "Welcome".
+  ASSERT_EQ(Run("search " + Folder() + " e --key subj --json"), 0) << err;
+  test::WriteFileBytes(dir / "out", out);
+  EXPECT_EQ(Jq("[.[] | .subject] | join(\",\")", dir / "out"), "Hello world,Welcome");
+  EXPECT_EQ(Run("search " + Folder() + " e --key nokey"), 2);
 }
 
 }  // namespace
