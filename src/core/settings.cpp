@@ -1,9 +1,12 @@
 #include "core/settings.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "core/cp1252.h"
@@ -267,6 +270,19 @@ void SavePosition(ProfileFile& g, std::string_view key, int x, int y, int captio
   g.PutString(kMainSection, key, FormatIntPair(p));
 }
 
+fs::path SeedDirectory(const fs::path& programDir) {
+  // A program directory yet to be made counts as the place it would be made in.
+  std::error_code ec;
+  fs::path p = programDir;
+  while (!p.empty() && !fs::exists(p, ec) && p.has_parent_path() && p != p.parent_path()) {
+    p = p.parent_path();
+  }
+  if (!p.empty() && ::access(p.c_str(), W_OK) == 0) return programDir;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return fs::path(xdg) / "tazlon";
+  return HomeDir() / ".local" / "share" / "tazlon";
+}
+
 FirstRun RunFirstStart(Settings& s, ProfileFile& g, const fs::path& programDir) {
   FirstRun r;
   if (s.version >= kFirstRunVersion) return r;
@@ -279,7 +295,7 @@ FirstRun RunFirstStart(Settings& s, ProfileFile& g, const fs::path& programDir) 
     g.PutString(kMainSection, "NoSort", kFirstRunNoSort);
     s.noSortText = kFirstRunNoSort;
     s.noSort = ParseNoSort(s.noSortText);
-    std::string dir = programDir.string();
+    std::string dir = SeedDirectory(programDir).string();
     if (!dir.empty() && dir.back() != '/') dir += '/';
     if (dir.size() > 1) {
       s.dirWork = dir + "TAZWRK";

@@ -147,8 +147,13 @@ struct FirstRun {
   bool seededDirs = false;  // "Version" was below 210: NoSort and directories were set
 };
 // Writes "Version" = 330 and, for a fresh settings file, "NoSort" and the
-// directories under the program directory; updates `s` to match.
+// directories under SeedDirectory(programDir); updates `s` to match.
 FirstRun RunFirstStart(Settings& s, ProfileFile& global, const std::filesystem::path& programDir);
+// Where the first start puts the work, save, wave, MIDI and attachment
+// directories: the program directory when the user may write there, else
+// $XDG_DATA_HOME/tazlon (~/.local/share/tazlon), as for a reader installed
+// under /usr.
+std::filesystem::path SeedDirectory(const std::filesystem::path& programDir);
 
 // --- Board profile ---------------------------------------------------------
 struct BoardArea {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -54,6 +61,54 @@ TEST(Settings, NoFileGivesEveryDefaultAndTheFirstStartSeedsDirectories) {
   Settings again = LoadSettings(g);
   EXPECT_EQ(again.dirWork, s.dirWork);
   EXPECT_FALSE(RunFirstStart(again, g, dir / "prog").run);
+}
+
+TEST(Settings, FirstStartSeedsTheUserDataDirectoryWhenTheProgramDirectoryIsReadOnly) {
+  TempDir dir;
+  // A program directory the user cannot write in, as one under /usr. Root
+  // writes in any directory of its own file system, but not in /proc's.
+  std::filesystem::path prog = dir / "prog";
+  std::filesystem::create_directories(prog);
+  ::chmod(prog.c_str(), 0555);
+  if (::access(prog.c_str(), W_OK) == 0) prog = "/proc/self";
+  // HOME and XDG_DATA_HOME as they were, afterwards.
+  struct Restore {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    Restore() {
+      for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+      }
+    }
+    ~Restore() {
+      for (const auto& [name, value] : saved) {
+        if (value) {
+          ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+          ::unsetenv(name.c_str());
+        }
+      }
+    }
+  } restore;
+  for (const bool absolute : {true, false}) {
+    SCOPED_TRACE(absolute);
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    // A relative XDG_DATA_HOME is not to be used: the home's default is.
+    ::setenv("XDG_DATA_HOME", absolute ? (dir / "data").c_str() : "data", 1);
+    const std::filesystem::path base =
+        absolute ? dir / "data" / "tazlon" : dir / "home" / ".local" / "share" / "tazlon";
+    ProfileFile g(dir / (absolute ? "a.INI" : "b.INI"));
+    Settings s = LoadSettings(g);
+    ASSERT_TRUE(RunFirstStart(s, g, prog).seededDirs);
+    EXPECT_EQ(s.dirWork, (base / "TAZWRK").string());
+    EXPECT_EQ(s.dirSave, (base / "MSG").string());
+    EXPECT_EQ(s.dirWave, (base / "WAV").string());
+    EXPECT_EQ(s.dirMidi, (base / "MID").string());
+    EXPECT_EQ(s.dirAtac, (base / "ATA").string());
+    EXPECT_EQ(g.GetString("Tazlon", "DirWork"), s.dirWork);
+    EXPECT_TRUE(std::filesystem::is_directory(base / "TAZWRK"));
+  }
+  ::chmod((dir / "prog").c_str(), 0755);
 }
 
 TEST(Settings, OlderVersionRunsTheDialogsWithoutSeeding) {
