@@ -82,17 +82,11 @@ inline constexpr std::array<SpellEntry, kLanguageCount> kSpellEntries = {{
     {"Fran", "French"},
 }};
 
-// Where an installed file lives.
-enum class Place {
-  Program,  // the installation directory
-  Data,     // the user's data: the installation directory when it is writable,
-            // else $XDG_DATA_HOME/tazlon
-};
-
 struct FileMapping {
   const char* expandedName;  // as recorded in the compressed file (compared without case)
-  const char* target;        // relative to its place; nullptr: not installed on this system
-  Place place;
+  // Relative to the installation directory, where the reader looks for all of
+  // them (taglines and dictionaries included); nullptr: not installed here.
+  const char* target;
   bool executable;  // SZDD does not keep permission bits
   bool userFile;    // the user edits it: a copy the user changed is never replaced
 };
@@ -108,24 +102,24 @@ struct FileMapping {
 //    so there is no font to install, and a file by that name that is no font
 //    would only earn the user a "Can't load display font" box.
 inline constexpr std::array<FileMapping, 18> kFileMap = {{
-    {"TAZLON.TAG", "TAZLON.TAG", Place::Data, false, true},
-    {"ZIZEVIR.ERA", nullptr, Place::Program, false, false},
-    {"TAZLON.EXE", "tazlon", Place::Program, true, false},
-    {"SENDME.TXT", "SENDME.TXT", Place::Program, false, false},
-    {"TAZLON.HLP", "help/tazlon.html", Place::Program, false, false},
-    {"TAZLONP.HLP", "help/tazlonp.html", Place::Program, false, false},
-    {"TAZLONE.HLP", "help/tazlone.html", Place::Program, false, false},
-    {"TAZLONF.HLP", "help/tazlonf.html", Place::Program, false, false},
-    {"ENGL.INI", "Engl.INI", Place::Data, false, true},
-    {"ENGL.DCT", "Engl.DCT", Place::Data, false, true},
-    {"PORT.INI", "Port.INI", Place::Data, false, true},
-    {"PORT.DCT", "Port.DCT", Place::Data, false, true},
-    {"SPAN.INI", "Span.INI", Place::Data, false, true},
-    {"SPAN.DCT", "Span.DCT", Place::Data, false, true},
-    {"FRAN.INI", "Fran.INI", Place::Data, false, true},
-    {"FRAN.DCT", "Fran.DCT", Place::Data, false, true},
-    {"RAVIVO.PIF", "ravivo.pif", Place::Program, true, true},
-    {"ZEDIZURO.PIF", "zedizuro.pif", Place::Program, true, true},
+    {"TAZLON.TAG", "TAZLON.TAG", false, true},
+    {"ZIZEVIR.ERA", nullptr, false, false},
+    {"TAZLON.EXE", "tazlon", true, false},
+    {"SENDME.TXT", "SENDME.TXT", false, false},
+    {"TAZLON.HLP", "help/tazlon.html", false, false},
+    {"TAZLONP.HLP", "help/tazlonp.html", false, false},
+    {"TAZLONE.HLP", "help/tazlone.html", false, false},
+    {"TAZLONF.HLP", "help/tazlonf.html", false, false},
+    {"ENGL.INI", "Engl.INI", false, true},
+    {"ENGL.DCT", "Engl.DCT", false, true},
+    {"PORT.INI", "Port.INI", false, true},
+    {"PORT.DCT", "Port.DCT", false, true},
+    {"SPAN.INI", "Span.INI", false, true},
+    {"SPAN.DCT", "Span.DCT", false, true},
+    {"FRAN.INI", "Fran.INI", false, true},
+    {"FRAN.DCT", "Fran.DCT", false, true},
+    {"RAVIVO.PIF", "ravivo.pif", true, true},
+    {"ZEDIZURO.PIF", "zedizuro.pif", true, true},
 }};
 
 // The mapping of an expanded name (without regard to case); nothing for a

@@ -106,11 +106,7 @@ std::vector<std::string> ExistingGroups(const fs::path& dataHome) {
 }
 
 Installer::Installer(SetupOptions options, SetupAsker& asker, Prompter& prompter)
-    : m_opt(std::move(options)), m_asker(asker), m_prompter(prompter) {
-  if (!m_opt.writable) {
-    m_opt.writable = [](const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; };
-  }
-}
+    : m_opt(std::move(options)), m_asker(asker), m_prompter(prompter) {}
 
 Installer::~Installer() {
   // A server started here ends by itself after its one conversation.
@@ -198,7 +194,6 @@ bool Installer::Start() {
   m_dir = fs::absolute(fs::path(dir), ec);
   if (ec) m_dir = dir;
   fs::create_directories(m_dir, ec);
-  m_dataDir = m_opt.writable(m_dir) ? m_dir : m_opt.dataHome;
 
   m_total = 0;
   for (std::size_t i = 0; i < kRowCount; ++i) {
@@ -255,7 +250,7 @@ Installer::Step Installer::CopyNext() {
     m_lastOk = true;
     return Step::Copied;
   }
-  const fs::path placeDir = map && map->place == Place::Data ? m_dataDir : m_dir;
+  const fs::path& placeDir = m_dir;
   const std::string name = map ? map->target : fs::path(expandedName).filename().string();
   const fs::path target = placeDir / name;
   m_line2 = target.string();

@@ -60,8 +60,7 @@ class SetupAsker {
 };
 
 struct SetupOptions {
-  std::filesystem::path diskDir;   // where the compressed files are
-  std::filesystem::path dataHome;  // $XDG_DATA_HOME/tazlon: data when the program dir is read-only
+  std::filesystem::path diskDir;          // where the compressed files are
   std::filesystem::path conversationDir;  // where the menu-entry server listens
   std::filesystem::path userDataHome;     // $XDG_DATA_HOME: where the menu entries are
   std::string defaultDir;                 // proposed for a fresh installation
@@ -70,8 +69,6 @@ struct SetupOptions {
   // "DirWork" (the question-free run names its directory).
   std::optional<std::filesystem::path> installationHint;
   int language = 0;  // 0 English, 1 Portuguese, 2 Spanish, 3 French
-  // Whether the installation directory takes the user's data (tests replace it).
-  std::function<bool(const std::filesystem::path&)> writable;
   // The menu-entry server to start when none answers (empty: none is started).
   std::filesystem::path progmanProgram;
   // How long one menu tick may wait for the server's answer.
@@ -120,7 +117,6 @@ class Installer {
 
   bool upgrade() const { return m_upgrade; }
   const std::filesystem::path& installDir() const { return m_dir; }
-  const std::filesystem::path& dataDir() const { return m_dataDir; }
   int language() const { return m_language; }
   // The install code of each row as planned.
   const std::array<int, kRowCount>& codes() const { return m_codes; }
@@ -159,7 +155,6 @@ class Installer {
   int m_language = 0;
   bool m_upgrade = false;
   std::filesystem::path m_dir;
-  std::filesystem::path m_dataDir;
   std::size_t m_next = 0;
   int m_done = 0;
   int m_total = 0;

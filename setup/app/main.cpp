@@ -155,7 +155,6 @@ SetupOptions Options(const CommandLine& c, int language) {
   SetupOptions o;
   o.diskDir = c.disk.empty() ? OwnDirectory() : fs::path(c.disk);
   o.userDataHome = UserDataHome();
-  o.dataHome = o.userDataHome / "tazlon";
   std::string error;
   o.conversationDir = ConversationDirectory(error);
   o.defaultDir = (HomeDir() / "tazlon").string();
