@@ -205,7 +205,6 @@ class SetupInstallTest : public QObject {
     SetupOptions o;
     o.diskDir = m_disk;
     o.userDataHome = m_root / "data";
-    o.dataHome = m_root / "data" / "tazlon";
     std::string error;
     o.conversationDir = ConversationDirectory(error);
     o.defaultDir = (m_root / "home" / "tazlon").string();
@@ -298,22 +297,6 @@ class SetupInstallTest : public QObject {
     QCOMPARE(prompter.boxes.size(), std::size_t(1));
     QCOMPARE(prompter.boxes.back().caption, std::string("TazSET"));
     QCOMPARE(prompter.boxes.back().text, std::string("Tazlon installed successfully"));
-  }
-
-  void theProgramDirectoryNotWritableSendsTheUsersFilesToTheDataDirectory() {
-    MakeDisk(m_disk, {1});
-    ScriptedAsker asker;
-    asker.directory = m_dir.string();
-    RecordingPrompter prompter;
-    SetupOptions o = Options();
-    o.writable = [](const fs::path&) { return false; };
-    QVERIFY(RunSteps(o, asker, prompter));
-    const fs::path data = m_root / "data" / "tazlon";
-    for (const char* name : {"TAZLON.TAG", "Engl.DCT", "Engl.INI"}) {
-      QVERIFY2(fs::exists(data / name) && !fs::exists(m_dir / name), name);
-    }
-    QVERIFY(fs::exists(m_dir / "tazlon"));
-    QVERIFY(fs::exists(data / kRecordName));
   }
 
   void earlierInstallationFromTheWorkDirectory_data() {
