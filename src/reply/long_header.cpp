@@ -9,10 +9,30 @@
 
 namespace tazlon {
 
+namespace {
+
+// Width an addressee line is padded to (the board's "To" prefix and the
+// address), as replies and forwards write it.
+constexpr std::size_t kAddresseeLinePadding = 67;
+
+// True when `text` begins with an addressee line: "To:" and the address, or,
+// whatever prefix the board's "To" setting gives, a first line padded to 67
+// characters and followed by an empty line.
+bool StartsWithAddresseeLine(std::string_view text) {
+  if (StartsWithNoCase(text, "To:")) return true;
+  const char e3 = static_cast<char>(kPacketLineEnd);
+  const std::size_t end = text.find_first_of(std::string_view("\r\n\xE3", 3));
+  if (end == std::string_view::npos || end < kAddresseeLinePadding) return false;
+  const std::string_view rest = text.substr(end);
+  return rest.starts_with(std::string{e3, e3}) || rest.starts_with("\r\n\r\n");
+}
+
+}  // namespace
+
 std::string WithLongHeaderLines(std::string text, const ReplyHeader& header, int replyCodePage) {
   const char end = static_cast<char>(kPacketLineEnd);
   std::string lines;
-  const bool addresseeLine = StartsWithNoCase(text, "To:");
+  const bool addresseeLine = StartsWithAddresseeLine(text);
   if (header.to.size() > qwk::kNameWidth && !addresseeLine)
     lines += "To: " + WindowsToPacket(header.to, replyCodePage) + end;
   if (header.subject.size() > qwk::kNameWidth) {

@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "packet/bbs_profiles.h"
+#include "packet/board_extensions.h"
 #include "reply/reply_file.h"
 #include "reply/reply_header.h"
 #include "zip/unzip.h"
@@ -104,6 +105,7 @@ bool LooksLikeZip(const fs::path& file) {
 struct Extracted {
   ReplyListing listing;
   std::optional<std::string> bytes;
+  std::string headers;  // the packet's HEADERS.DAT, if it holds one
 };
 
 Extracted Extract(const fs::path& file) {
@@ -144,6 +146,8 @@ Extracted Extract(const fs::path& file) {
   }
   e.listing.replyFile = messageFiles[0];
   e.bytes = ReadBytes(scratch.path() / messageFiles[0]);
+  if (const fs::path h = FindFileNoCase(scratch.path(), kRepHeadersName); !h.empty())
+    e.headers = ReadBytes(h).value_or("");
   if (!e.bytes && e.listing.damage.empty()) e.listing.damage = "the reply file cannot be read";
   return e;
 }
@@ -201,6 +205,29 @@ std::optional<std::string> AttachFile(const fs::path& file, const fs::path& work
 }
 
 // --- Packing ---------------------------------------------------------------------------
+
+std::string BuildRepHeadersDat(std::string_view bytes) {
+  std::string out;
+  const ReplyScan scan = ScanReplies(bytes);
+  for (const ReplyRecord& rec : scan.records) {
+    const auto at = static_cast<std::size_t>(rec.offset) + kQwkBlockSize;
+    if (at > bytes.size()) break;
+    const std::string_view text =
+        bytes.substr(at, std::size_t{rec.blocks > 0 ? rec.blocks - 1 : 0} * kQwkBlockSize);
+    // The lines WithLongHeaderLines put in front of the text.
+    const QwkeLines lines = ParseQwkeLines(text, false);
+    const bool longTo = lines.to.size() > qwk::kNameWidth;
+    const bool longSubject = lines.subject.size() > qwk::kNameWidth;
+    if (!longTo && !longSubject) continue;
+    char name[24];
+    std::snprintf(name, sizeof name, "[%llx]\r\n", static_cast<unsigned long long>(rec.offset));
+    out += name;
+    if (longTo) out += "To: " + lines.to + "\r\n";
+    if (longSubject) out += "Subject: " + lines.subject + "\r\n";
+    out += "\r\n";
+  }
+  return out;
+}
 
 std::vector<fs::path> BuildPackList(const fs::path& workDir, std::string_view bbsId,
                                     const ProfileFile& profile, Prompter& prompter) {
@@ -284,7 +311,30 @@ RepOutcome BuildRepPacket(const RepJob& job, Prompter& prompter) {
                     : std::vector<fs::path>{replyFile};
     if (files.empty()) return RepOutcome::kFailed;
     std::vector<std::string> list;
-    for (const auto& f : files) list.push_back(f.string());
+    bool headersTaken = false;  // an attached file of that name goes as it is
+    for (const auto& f : files) {
+      list.push_back(f.string());
+      headersTaken = headersTaken || EqualNoCase(f.filename().string(), kRepHeadersName);
+    }
+    // The whole names for the board, in a scratch directory: the work
+    // directory's HEADERS.DAT is the packet's own. An archive already full
+    // (six attachments) goes without it: the lines in the texts remain.
+    headersTaken = headersTaken || list.size() >= static_cast<std::size_t>(kMaxZipFiles);
+    std::optional<ScratchDir> headersDir;
+    const std::string headers =
+        headersTaken ? std::string() : BuildRepHeadersDat(ReadBytes(replyFile).value_or(""));
+    if (!headers.empty()) {
+      headersDir.emplace();
+      const fs::path h = headersDir->path() / kRepHeadersName;
+      CFile f(headersDir->path().empty() ? nullptr : std::fopen(h.c_str(), "wb"));
+      bool ok = f && std::fwrite(headers.data(), 1, headers.size(), f.get()) == headers.size();
+      ok = f && std::fclose(f.release()) == 0 && ok;
+      if (!ok) {
+        prompter.ErrorBoxPath("Writing File:\n ", h);
+        return RepOutcome::kFailed;
+      }
+      list.push_back(h.string());
+    }
     std::string path = temp.string();
     ZipCreateContext context{prompter, job.workDir, job.progress};
     if (ZipFiles(path, list, context) != ZipResult::kOk) {
@@ -344,6 +394,15 @@ ReplyListing ListRepFile(const fs::path& file) {
   Extracted e = Extract(file);
   if (!e.bytes) return e.listing;
   ReplyListing l = ListReplyBytes(*e.bytes);
+  if (!e.headers.empty()) {
+    const std::vector<HeaderSection> sections = ParseHeadersDat(e.headers);
+    for (ListedReply& r : l.replies) {
+      if (const HeaderSection* s = FindSection(sections, static_cast<std::uint32_t>(r.offset))) {
+        r.wholeTo = s->to;
+        r.wholeSubject = s->subject;
+      }
+    }
+  }
   l.isArchive = e.listing.isArchive;
   l.members = std::move(e.listing.members);
   l.replyFile = std::move(e.listing.replyFile);

@@ -10,6 +10,14 @@
 // made again at the next close. ATTXREF.DAT lists one attached file a line:
 // "NAME,NAME" CR LF.
 //
+// Current boards: a reply whose addressee or subject is longer than the
+// header's 25 characters carries them whole in "To:"/"Subject:" lines at the
+// start of its text; the packet also holds a HEADERS.DAT that gives them as
+// Synchronet reads it: one section a reply, named by the offset of its
+// header in the reply file in hexadecimal ("[80]" the first), "To: " and
+// "Subject: " lines in the reply code page. (A plain copy of the reply file
+// carries the lines only.)
+//
 // Reading back: ListRepFile reads a reply packet, or a bare reply file, with
 // the reader's own extractor and tells every reply in it, or what is damaged.
 #pragma once
@@ -57,6 +65,10 @@ std::vector<std::filesystem::path> BuildPackList(const std::filesystem::path& wo
 // directory). Nothing in the profile changes before that.
 void MarkAttachmentsPacked(ProfileFile& profile);
 
+// The HEADERS.DAT of a reply file's bytes; empty when no reply needs one.
+std::string BuildRepHeadersDat(std::string_view replyFileBytes);
+inline constexpr std::string_view kRepHeadersName = "HEADERS.DAT";
+
 struct RepJob {
   std::filesystem::path workDir;
   std::filesystem::path upDir;
@@ -96,6 +108,9 @@ struct ListedReply {
   bool isPrivate = false;         // status "*"
   std::string reference;          // trimmed; "" for a new message
   std::string attachment;         // the file named by an attachment line, or ""
+  // The whole addressee and subject the packet's HEADERS.DAT gives (reply
+  // code page); empty when it gives none.
+  std::string wholeTo, wholeSubject;
 };
 
 struct ReplyListing {

@@ -8,9 +8,11 @@
 #include "core/codepage.h"
 #include "packet/packet_reader.h"
 #include "reply/reply_header.h"
+#include "reply/reply_text.h"
 #include "support/qwk_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
+#include "view/layout.h"
 
 namespace tazlon {
 namespace {
@@ -41,6 +43,8 @@ TEST(LongHeader, LinesInFrontAndReadBack) {
     std::string readTo, readSubject, readText;
   };
   const std::string addresseeLine = "To: someone@example.org" + std::string(44, ' ') + "\xE3\xE3";
+  // A board whose "To" setting is not "To:~" writes its own prefix.
+  const std::string otherPrefix = "Para: someone@example.org" + std::string(42, ' ') + "\xE3\xE3";
   const Case cases[] = {
       {"SAM", kSubject, "Hi\xE3", "Subject: " + kSubject + "\xE3\xE3Hi\xE3", "", kSubject,
        "Hi\xE3"},
@@ -51,6 +55,9 @@ TEST(LongHeader, LinesInFrontAndReadBack) {
       {"someone@example.org and more", kSubject, addresseeLine + "Hi\xE3",
        "Subject: " + kSubject + "\xE3" + addresseeLine + "Hi\xE3", "", kSubject,
        addresseeLine + "Hi\xE3"},
+      {"someone@example.org and more", kSubject, otherPrefix + "Hi\xE3",
+       "Subject: " + kSubject + "\xE3" + otherPrefix + "Hi\xE3", "", kSubject,
+       otherPrefix + "Hi\xE3"},
       // A subject of accented letters goes into the board's code page.
       {"SAM", "Caf\xE9 " + std::string(30, 'x'), "Hi\xE3",
        "Subject: Caf\x82 " + std::string(30, 'x') + "\xE3\xE3", "",
@@ -89,6 +96,32 @@ TEST(LongHeader, ABoardReadingTheReplyFindsTheWholeSubject) {
   FetchMessage(t, 0, h, text);
   EXPECT_EQ(NamesOf(t, 0, h).subject, kSubject);
   EXPECT_EQ(text.substr(0, 11), "The answer\xE3");
+}
+
+TEST(LongHeader, AReplyQuotesAUtf8MessageInTheReplyCodePage) {
+  // The reply goes out in the board's code page: the quote takes the letters
+  // it has (é, Ω) and "?" for the others.
+  test::QwkPacketSpec p;
+  test::QwkMessageSpec m;
+  m.text = "Привет, café, Ωmega\n" + std::string(90, 'z') + "\n";
+  m.headers = {{"Utf8", "true"}};
+  p.messages = {m};
+  test::TempDir dir;
+  p.WriteTo(dir.path());
+  PacketTables t;
+  test::ScriptedPrompter prompter;
+  ReadOptions o;
+  o.workDir = dir.path();
+  ASSERT_EQ(ReadPacket(t, o, prompter), 1);
+  QwkHeader h;
+  std::string text;
+  FetchMessage(t, 0, h, text);  // as the reply takes it
+  PrepareOptions q;
+  q.quoting = true;
+  q.prefix = " JD> ";
+  q.codePage = kCp437;
+  const PreparedText quoted = PrepareText("", text, LayoutText(text, 80), q);
+  EXPECT_NE(quoted.text.find("\r\n JD> ??????, caf\xE9, "), std::string::npos) << quoted.text;
 }
 
 }  // namespace
