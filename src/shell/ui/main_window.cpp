@@ -203,7 +203,9 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   BuildAccelerators();
   if (m_settings.toolbar) ShowToolbar();
   setAcceptDrops(true);
-  qApp->installEventFilter(this);
+  // F1 in a dialog or an open menu: help at its topic.
+  qApp->installEventFilter(new FILTERFUNC([this] { return m_helpContext; },
+                                          [this](int context) { OpenHelp(context); }, this));
 
   m_timer.setInterval(1000);
   connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -924,19 +926,6 @@ void MainWindow::ConnectHelp(QObject* dialog) {
   } else if (auto* r = qobject_cast<DirectoriesDialog*>(dialog)) {
     connect(r, &DirectoriesDialog::helpRequested, this, &MainWindow::OpenHelp);
   }
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // F1 in a dialog or a menu opens help at the topic of what is open.
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-        (messageList() && messageList()->isActiveWindow())) {
-      if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
-      OpenHelp(m_helpContext);
-      return true;
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::About() {

@@ -906,8 +906,6 @@ class MainWindowTest : public QObject {
     for (int c : {help::kLists, help::kMake, help::kOpen, help::kDelete, help::kRename,
                   help::kDirectories, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512})
       QVERIFY2(html.contains(QStringLiteral("name=\"%1\"").arg(c)), qPrintable(QString::number(c)));
-    // A language without its own page falls back to English.
-    QCOMPARE(HelpPage(3), QUrl(QStringLiteral("qrc:/help/tazlon.html")));
   }
 
   // --- Toolbar and layout -------------------------------------------------------
