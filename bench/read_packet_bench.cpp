@@ -12,7 +12,11 @@
 // BM_ReadPacketCurrentBoard reads the same messages as a current board sends
 // them: area names of 30 characters and more, and a HEADERS.DAT of 1.6 MB
 // (a section of about 800 bytes a message: long subject, addressee and
-// sender, identifiers, times, the gateway lines). Counter headers_MB.
+// sender, identifiers, times, the gateway lines). Counter headers_MB. One
+// message in four is UTF-8 (Utf8 = true, Cyrillic, Greek and accented lines).
+// BM_ShowCurrentBoardMessages then fetches each of its messages as the view
+// shows it (a UTF-8 one in UTF-8), lays it out 80 columns wide and fills a
+// screen of 25 rows: the per-message cost of showing it.
 //
 // BM_ReadPacketHugeFile reads the same packet with MESSAGES.DAT grown to 2 GB
 // behind its messages (more messages, then a sparse tail): only what the 2048
@@ -27,10 +31,12 @@
 #include <string>
 
 #include "bench_packet.h"
+#include "core/codepage.h"
 #include "packet/packet_reader.h"
 #include "quiet_prompter.h"
 #include "support/qwk_builder.h"
 #include "support/temp_dir.h"
+#include "view/message_view_model.h"
 
 namespace {
 
@@ -78,8 +84,18 @@ const test::TempDir& CurrentBoardPacket() {
           "Re: a subject longer than any QWK header holds, number " + std::to_string(i);
       m.subject = subject.substr(0, 25);
       m.text = bench::BoardText(rng);
+      const bool utf8 = i % 4 == 0;
+      if (utf8) {
+        // The same words in UTF-8, lines ending in LF.
+        std::string u = "Привет, мир! Καλημέρα — café, naïve, Zürich ─ 😀\n";
+        std::size_t from = 0;
+        for (std::size_t end; (end = m.text.find('\xE3', from)) != std::string::npos;
+             from = end + 1)
+          u += GlyphsToUtf8(std::string_view(m.text).substr(from, end - from), 2) + "\n";
+        m.text = u + GlyphsToUtf8(std::string_view(m.text).substr(from), 2);
+      }
       const std::string id = "<" + std::to_string(10000 + i) + ".dove-syncdisc@vert.synchro.net>";
-      m.headers = {{"Utf8", "false"},
+      m.headers = {{"Utf8", utf8 ? "true" : "false"},
                    {"Message-ID", id},
                    {"In-Reply-To", "<" + std::to_string(9000 + i) + ".dove-syncdisc@vert>"},
                    {"WhenWritten", "20260115123456-0500 412c"},
@@ -173,6 +189,32 @@ void BM_ReadPacketCurrentBoard(benchmark::State& state) {
       1e6;
 }
 
+void BM_ShowCurrentBoardMessages(benchmark::State& state) {
+  ReadOptions options;
+  options.workDir = CurrentBoardPacket().path();
+  QuietPrompter prompter;
+  PacketTables tables;
+  if (ReadPacket(tables, options, prompter) != 1) state.SkipWithError("ReadPacket failed");
+  MessageViewModel model;
+  model.SetMetrics(80, 25);
+  const ViewColors colors;
+  QwkHeader header;
+  std::string text;
+  int utf8 = 0;
+  for (auto _ : state) {
+    utf8 = 0;
+    for (int i = 0; i < tables.MessageCount(); ++i) {
+      FetchMessage(tables, i, header, text, true);
+      const bool isUtf8 = IsUtf8Message(tables, i);
+      utf8 += isUtf8 ? 1 : 0;
+      model.SetText(text, -1, 0, false, nullptr, isUtf8);
+      benchmark::DoNotOptimize(model.BuildScreen(colors).At(0, 0));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * tables.MessageCount());
+  state.counters["utf8_messages"] = utf8;
+}
+
 void BM_ReadPacketHugeFile(benchmark::State& state) {
   Run(state, {}, HugePacket);
 }
@@ -180,6 +222,7 @@ void BM_ReadPacketHugeFile(benchmark::State& state) {
 BENCHMARK(BM_ReadPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPacketKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPacketCurrentBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowCurrentBoardMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPacketHugeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
