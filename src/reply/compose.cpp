@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "core/codepage.h"
 #include "core/cp1252.h"
@@ -324,10 +326,12 @@ bool Composer::Start(ComposeKind kind) {
   if (m_active) return false;
   const bool reply = kind == ComposeKind::ReplyQuote || kind == ComposeKind::ReplyNoQuote;
   PacketTables& t = m_session.tables();
-  const int index = m_session.packetOpen() ? m_session.shownMessage() : -1;
+  auto outside = std::exchange(m_outsideMessage, std::nullopt);
+  const int index = m_session.packetOpen() && !outside ? m_session.shownMessage() : -1;
   QwkHeader shown;
   std::string text;
-  const bool haveShown = index >= 0 && FetchMessage(t, index, shown, text) >= 0;
+  if (outside) std::tie(shown, text) = std::move(*outside);
+  const bool haveShown = outside || (index >= 0 && FetchMessage(t, index, shown, text) >= 0);
   if (reply && !haveShown) return false;
 
   m_reply = ReplyInProgress{};

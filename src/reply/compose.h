@@ -188,6 +188,12 @@ class Composer {
 
   // Commands 45, 46 and 48. False when nothing started.
   bool Start(ComposeKind kind);
+  // A message shown from a folder (its QWK header block and text, in the
+  // board's code page): the next Start answers it instead of the packet's
+  // shown message, and forgets it.
+  void AnswerOutside(const QwkHeader& header, std::string text) {
+    m_outsideMessage = std::make_pair(header, std::move(text));
+  }
   // Command 81 for stored reply `index`. A `forwarded` message that the user
   // then abandons is offered for deletion ("Delete forwarded message?").
   bool EditReply(int index, bool forwarded = false);
@@ -234,6 +240,7 @@ class Composer {
   ReplyEditor* m_editor = nullptr;
   ReplyInProgress m_reply;
   AddressSearch m_search;
+  std::optional<std::pair<QwkHeader, std::string>> m_outsideMessage;
   bool m_active = false;
   bool m_editingNow = false;
 };

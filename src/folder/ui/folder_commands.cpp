@@ -16,8 +16,10 @@
 #include "core/ui/qt_text.h"
 #include "encode/ui/choose_file.h"
 #include "folder/folder_archive.h"
+#include "folder/folder_browse.h"
 #include "folder/folder_import.h"
 #include "folder/folder_ops.h"
+#include "folder/ui/browser_dialog.h"
 #include "packet/packet_session.h"
 #include "packet/ui/select_dialogs.h"
 
@@ -28,6 +30,7 @@ using namespace folder;
 namespace {
 
 constexpr int kTextOpening = 61;
+constexpr int kTextEmpty = 66;
 constexpr int kTextDeleteAsk = 112;
 constexpr int kTextSavedAsk = 115;
 constexpr int kFilterExport = 75;
@@ -115,8 +118,9 @@ void OldDateDialog::accept() {
 
 // --- Commands -----------------------------------------------------------------------
 
-FolderCommands::FolderCommands(CommandHost& host, PacketSession& session, QObject* parent)
-    : QObject(parent), m_host(host), m_session(session) {
+FolderCommands::FolderCommands(CommandHost& host, PacketSession& session, QObject* parent,
+                               MessageDisplay* display, ReplyCommands* replies)
+    : QObject(parent), m_host(host), m_session(session), m_display(display), m_replies(replies) {
   selectFolder = [this]() -> std::optional<FolderChoice> {
     SelectFolderDialog d(ListFolders(saveDir()), m_folderName, m_folderKeyword,
                          m_host.dialogParent());
@@ -300,6 +304,30 @@ void FolderCommands::Import(bool sav) {
   p.NoticeUtf8(WindowsToUtf8(s.Text()));
 }
 
+bool FolderCommands::ArchivingAllowed() {
+  return !IsBusy() && OpenFolderCount() == 0;
+}
+
+FolderBrowser* FolderCommands::browser() const {
+  return m_browser;
+}
+
+void FolderCommands::Browse() {
+  if (m_browser || IsBusy() || !ChooseFolder()) return;
+  Prompter& p = m_host.prompter();
+  auto h = FolderHandle::Open(FolderDir(), CreateMode::kNever, p);
+  if (!h) return;
+  if (BaseRecordCount(h->base()) == 0) {
+    p.ErrorBoxStr(kTextEmpty, m_folderName);
+    return;
+  }
+  m_browser = new FolderBrowser(m_host, m_session, m_display, m_replies, std::move(h),
+                                m_host.dialogParent());
+  m_browser->selectFolder = [this] { return selectFolder(); };
+  m_browser->show();
+  m_host.UpdateMenus();
+}
+
 void FolderCommands::ArchivePersonal(int message) {
   ArchivePersonalMessage(saveDir(), m_session.tables(), message, m_host.prompter());
 }
@@ -309,9 +337,15 @@ void FolderCommands::Register(CommandRegistry& registry) {
   auto add = [&registry](int command, std::function<void(int)> run) {
     registry.Register(command, {std::move(run), [] { return !IsBusy(); }});
   };
-  add(kArchiveMsg, [this](int) { ArchiveShown(); });
-  add(kArchiveArea, [this](int) { ArchiveArea(); });
-  add(kArchiveAll, [this](int) { ArchiveAll(); });
+  // Archiving waits while a folder is held open (the browser's).
+  auto archive = [&registry](int command, std::function<void(int)> run) {
+    registry.Register(command, {std::move(run), &FolderCommands::ArchivingAllowed});
+  };
+  archive(kArchiveMsg, [this](int) { ArchiveShown(); });
+  archive(kArchiveArea, [this](int) { ArchiveArea(); });
+  archive(kArchiveAll, [this](int) { ArchiveAll(); });
+  registry.Register(kBrowse,
+                    {[this](int) { Browse(); }, [this] { return !IsBusy() && !m_browser; }});
   add(kFolderDelete, [this](int) { DeleteFolder(); });
   add(kDelOld, [this](int) { DeleteOld(); });
   add(kPack, [this](int) { Pack(); });
@@ -321,8 +355,9 @@ void FolderCommands::Register(CommandRegistry& registry) {
 }
 
 FolderCommands* RegisterFolderCommands(CommandRegistry& registry, CommandHost& host,
-                                       PacketSession& session, QObject* owner) {
-  auto* commands = new FolderCommands(host, session, owner);
+                                       PacketSession& session, QObject* owner,
+                                       MessageDisplay* display, ReplyCommands* replies) {
+  auto* commands = new FolderCommands(host, session, owner, display, replies);
   commands->Register(registry);
   session.hooks().archivePersonal = [commands](PacketSession&, int message) {
     commands->ArchivePersonal(message);

@@ -1,9 +1,11 @@
 // The Archive menu's folder commands and the Msg > Archive submenu: Select
 // Folder, archiving the shown message (74), an area (115) and the whole
-// packet (114), Delete (113), Del Old (117), Pack (111), Export (112) and
-// Import of reply files (135) and OLX saved messages (136); and the
-// automatic archiving of personal messages into "for_me" while a new packet
-// is read.
+// packet (114), Browse (110, the folder browser), Delete (113), Del Old
+// (117), Pack (111), Export (112) and Import of reply files (135) and OLX
+// saved messages (136); and the automatic archiving of personal messages
+// into "for_me" while a new packet is read.
+//
+// While the browser holds a folder open, the archiving items are grayed.
 //
 // Every command opens its folder through FolderHandle and closes it on every
 // way out; a run that takes a while holds BusyGuard. The dialogs are reached
@@ -12,6 +14,7 @@
 
 #include <QDialog>
 #include <QObject>
+#include <QPointer>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,7 +27,10 @@ class QLineEdit;
 
 namespace tazlon {
 
+class FolderBrowser;
+class MessageDisplay;
 class PacketSession;
+class ReplyCommands;
 
 // "Select Folder": the folders of the save directory in square brackets, a
 // name may be typed instead, and a keyword.
@@ -64,7 +70,10 @@ struct FolderChoice {
 class FolderCommands : public QObject {
   Q_OBJECT
  public:
-  FolderCommands(CommandHost& host, PacketSession& session, QObject* parent = nullptr);
+  // `display` (the main window's view) and `replies` serve the browser; null
+  // leaves it without a view to show in or without Reply.
+  FolderCommands(CommandHost& host, PacketSession& session, QObject* parent = nullptr,
+                 MessageDisplay* display = nullptr, ReplyCommands* replies = nullptr);
   void Register(CommandRegistry& registry);
 
   // The dialogs; tests put in their own.
@@ -82,6 +91,12 @@ class FolderCommands : public QObject {
   void Pack();
   void Export();
   void Import(bool sav);
+  // Command 110: Select Folder, then the browser over it.
+  void Browse();
+  // The open browser, or null.
+  FolderBrowser* browser() const;
+  // Archiving may run: nothing long runs and no folder is held open.
+  static bool ArchivingAllowed();
   // A personal message of a new packet into "for_me".
   void ArchivePersonal(int message);
 
@@ -97,6 +112,9 @@ class FolderCommands : public QObject {
 
   CommandHost& m_host;
   PacketSession& m_session;
+  MessageDisplay* m_display = nullptr;
+  ReplyCommands* m_replies = nullptr;
+  QPointer<FolderBrowser> m_browser;
   std::string m_folderName;
   std::string m_folderKeyword;
   std::string m_lastDate;
@@ -106,6 +124,8 @@ class FolderCommands : public QObject {
 // archiving of personal messages into the session. The commands object is a
 // child of `owner`.
 FolderCommands* RegisterFolderCommands(CommandRegistry& registry, CommandHost& host,
-                                       PacketSession& session, QObject* owner);
+                                       PacketSession& session, QObject* owner,
+                                       MessageDisplay* display = nullptr,
+                                       ReplyCommands* replies = nullptr);
 
 }  // namespace tazlon

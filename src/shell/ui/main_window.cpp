@@ -191,7 +191,8 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   m_decodeCommands->Register(m_registry);
   RegisterSoundCommands(m_registry, *this, *m_view, *m_display, onStopSound, this);
   // The folders: archiving, the Archive menu, personal mail into for_me.
-  RegisterFolderCommands(m_registry, *this, *m_session, this);
+  RegisterFolderCommands(m_registry, *this, *m_session, this, m_display.get(),
+                         m_replyCommands.get());
   RegisterOptionCommands(m_registry, *this, *m_session, *m_replyStore, this);
   m_searchCommands = std::make_unique<SearchCommands>(*this, *m_session);
   m_searchCommands->Register(m_registry);

@@ -263,7 +263,7 @@ class MainWindowTest : public QObject {
     for (int position : {2, 3}) QVERIFY(m_w->popup(position)->menuAction()->isEnabled());
     // Commands whose work is not in this program yet stay grayed with a
     // packet open, and their keys do nothing.
-    for (int c : {cmd::kPrint, cmd::kTalk, cmd::kPlay, cmd::kBrowse}) {
+    for (int c : {cmd::kPrint, cmd::kTalk, cmd::kPlay}) {
       QVERIFY2(!m_w->CommandEnabled(c), qPrintable(QString::number(c)));
       if (QAction* a = m_w->action(c)) QVERIFY(!a->isEnabled());
     }
