@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <ctime>
+#include <optional>
 
 #include "core/codepage.h"
 #include "core/commands.h"
@@ -18,6 +19,7 @@
 #include "packet/packet_session.h"
 #include "reply/compose.h"
 #include "reply/reply_file.h"
+#include "reply/ui/reply_commands.h"
 #include "view/ui/message_display.h"
 
 namespace tazlon {
@@ -129,6 +131,27 @@ void OptionCommands::Forward() {
   if (!StoreForward(m_store, job, Now(), prompter)) return;
   RepliesChanged();
   if (settings.edForwd) m_host.PostCommand(cmd::kEditReply, cmd::kEditForwarded);
+}
+
+void OptionCommands::ServeReplyCopy(ReplyCommands& replies) {
+  replies.chooseCopy = [this](std::uint16_t conference,
+                              bool isPrivate) -> std::optional<ReplyCommands::CopyChoice> {
+    BoardProfile& board = m_session.board();
+    const ReplyAreas areas = AreasOfSession(m_session);
+    UsersList users(board.users, m_selectedUser);
+    CopyDialog d(CopyDialog::Mode::Copy, users, areas.names, areas.IndexOf(conference), isPrivate,
+                 false, m_host.prompter(), m_host.dialogParent());
+    ProfileFile& profile = m_session.profile();
+    d.saveList = [this, &profile](const std::vector<std::string>& names) {
+      return WriteOk(SaveUsers(profile, names), profile);
+    };
+    connect(&d, &CopyDialog::helpRequested, this, [this](int c) { m_host.OpenHelp(c); });
+    const bool ok = d.exec() == QDialog::Accepted;
+    board.users = users.names();
+    m_selectedUser = users.selected();
+    if (!ok) return std::nullopt;
+    return ReplyCommands::CopyChoice{d.name(), areas.ConferenceAt(d.area())};
+  };
 }
 
 // --- Door control --------------------------------------------------------------------------

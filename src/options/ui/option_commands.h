@@ -15,6 +15,7 @@
 namespace tazlon {
 
 class PacketSession;
+class ReplyCommands;
 class ReplyFile;
 
 class OptionCommands : public QObject {
@@ -33,6 +34,10 @@ class OptionCommands : public QObject {
   void ReplyOptions();
   void Options();
   void BbsOptions();
+
+  // Gives the reply list's "&Copy" this copy dialog (copy mode: the users
+  // list with its selection, the areas).
+  void ServeReplyCopy(ReplyCommands& replies);
 
   // The users list's selection, kept between openings (where the next
   // forward or copy starts).

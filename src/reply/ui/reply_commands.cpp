@@ -253,17 +253,26 @@ void ReplyCommands::CopyCurrentReply() {
   const int index = m_store.current();
   if (index < 0 || index >= m_store.count()) return;
   const BoardProfile& board = m_session.board();
-  const std::vector<std::string> areas = m_composer.AreaNames();
-  int area = 0;
+  std::uint16_t conference = 0;
+  bool isPrivate = false;
   if (const auto read = m_store.ReadReply(index)) {
-    area = m_composer.AreaOfConference(read->header.Conference());
+    conference = read->header.Conference();
+    isPrivate = read->header.Status() == '*';
   }
   m_host.SetHelpContext(help::kForward);
-  CopyReplyDialog d(board.users, areas, area, m_host.dialogParent());
-  if (d.exec() != QDialog::Accepted) return;
   CopyTarget target;
-  target.name = d.name();
-  target.conference = m_composer.ConferenceOf(d.area());
+  if (chooseCopy) {
+    const std::optional<CopyChoice> choice = chooseCopy(conference, isPrivate);
+    if (!choice) return;
+    target.name = choice->name;
+    target.conference = choice->conference;
+  } else {
+    CopyReplyDialog d(board.users, m_composer.AreaNames(), m_composer.AreaOfConference(conference),
+                      m_host.dialogParent());
+    if (d.exec() != QDialog::Accepted) return;
+    target.name = d.name();
+    target.conference = m_composer.ConferenceOf(d.area());
+  }
   target.toText = board.to;
   const std::string fline = m_host.settings().fline;
   const int cp = board.replyCP;

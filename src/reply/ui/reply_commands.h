@@ -12,8 +12,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/ui/command_registry.h"
 #include "editor/ui/editor_window.h"
@@ -36,6 +39,15 @@ class ReplyCommands : public QObject, public ComposeView {
 
   // Puts the handlers of the reply commands into `registry`.
   void Register(CommandRegistry& registry);
+
+  // The reply list's "&Copy" asks for the new addressee and area through the
+  // copy dialog of the users list when its owner connects it here (`name` in
+  // the display set); without it, a plain dialog of names and areas.
+  struct CopyChoice {
+    std::string name;
+    std::uint16_t conference = 0;
+  };
+  std::function<std::optional<CopyChoice>(std::uint16_t conference, bool isPrivate)> chooseCopy;
 
   // Shows stored reply `index` in the message view.
   std::function<void(int index)> onShowReply;

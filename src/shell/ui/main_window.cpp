@@ -193,7 +193,8 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   // The folders: archiving, the Archive menu, personal mail into for_me.
   RegisterFolderCommands(m_registry, *this, *m_session, this, m_display.get(),
                          m_replyCommands.get());
-  RegisterOptionCommands(m_registry, *this, *m_session, *m_replyStore, this);
+  RegisterOptionCommands(m_registry, *this, *m_session, *m_replyStore, this)
+      ->ServeReplyCopy(*m_replyCommands);
   m_searchCommands = std::make_unique<SearchCommands>(*this, *m_session);
   m_searchCommands->Register(m_registry);
   spell::RegisterSpellCommands(m_registry, *this);

@@ -19,6 +19,7 @@
 #include "options/ui/option_dialogs.h"
 #include "reply/rep_packet.h"
 #include "reply/ui/reply_fixture.h"
+#include "reply/ui/reply_list_dialog.h"
 
 using namespace tazlon;
 using namespace tazlon::test;
@@ -207,6 +208,40 @@ class SetDialogsTest : public QObject {
     QCOMPARE(fx.Count(), 1);
     QCOMPARE(LoadUsers(fx.Profile()),
              (std::vector<std::string>{"Ann Lee", "Mary Roe", "Bob = [Smith]; Jr"}));
+  }
+
+  // The reply list's Copy opens the same dialog in copy mode: the users
+  // list, the reply's private flag shown, no "edit first".
+  void replyListCopyGoesThroughTheUsersList() {
+    SetFixture fx;
+    QVERIFY(fx.Open());
+    fx.Show(0, 0);
+    fx.options->ServeReplyCopy(*fx.replies);
+    WhenShown<CopyDialog>([](CopyDialog* d) {
+      d->toBox()->setEditText(QStringLiteral("Mary Roe"));
+      d->accept();
+    });
+    fx.Run(cmd::kForward);
+    QCOMPARE(fx.Count(), 1);
+    fx.Run(cmd::kListReplies);
+    ReplyListDialog* list = fx.replies->replyList();
+    QVERIFY(list);
+    bool copyMode = false, shownPrivate = false;
+    WhenShown<CopyDialog>([&](CopyDialog* d) {
+      copyMode = d->editBox()->isHidden();
+      shownPrivate = d->privateBox()->isChecked();
+      d->toBox()->setCurrentIndex(d->toBox()->findText(QStringLiteral("Ann Lee")));
+      d->areaBox()->setCurrentIndex(1);  // "Files", conference 12
+      d->accept();
+    });
+    list->button(QStringLiteral("copy"))->click();
+    QVERIFY(copyMode);
+    QVERIFY(shownPrivate);
+    QCOMPARE(fx.Count(), 2);
+    const ReplyRead copy = fx.Reply(1);
+    QCOMPARE(copy.header.FieldTrimmed(qwk::kToOffset, 25), std::string("Ann Lee"));
+    QCOMPARE(static_cast<int>(copy.header.Conference()), 12);
+    list->close();
   }
 
   void forwardWithoutAddresseeStaysOpen() {
