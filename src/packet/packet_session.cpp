@@ -296,9 +296,36 @@ void PacketSession::ReadUnpacked() {
   FinishOpen();
 }
 
+namespace {
+
+// A reply packet for a current board holds a HEADERS.DAT of its own (the
+// replies' whole names). Unpacked into the work directory it would take the
+// place of the packet's: the packet's is set aside while the replies are
+// unpacked, and the reply packet's is dropped afterwards.
+constexpr std::string_view kHeadersDat = "HEADERS.DAT";
+constexpr std::string_view kHeadersAside = "HEADERS.QWK";
+
+void SetPacketHeadersAside(const fs::path& workDir) {
+  const fs::path headers = FindFileNoCase(workDir, kHeadersDat);
+  if (headers.empty()) return;
+  std::error_code ec;
+  fs::rename(headers, workDir / kHeadersAside, ec);
+}
+
+void RestorePacketHeaders(const fs::path& workDir) {
+  const fs::path aside = FindFileNoCase(workDir, kHeadersAside);
+  std::error_code ec;
+  for (fs::path h; !(h = FindFileNoCase(workDir, kHeadersDat)).empty();)
+    if (!fs::remove(h, ec)) break;
+  if (!aside.empty()) fs::rename(aside, workDir / kHeadersDat, ec);
+}
+
+}  // namespace
+
 void PacketSession::TakeOverReplies(WaitState waitWith) {
   fs::path rep = ReplyPacketPath();
   m_tookOver = true;
+  if (!m_board.noCompress) SetPacketHeadersAside(workDir());
   if (m_board.noCompress) {
     std::error_code ec;
     fs::copy_file(rep, ReplyFilePath(), fs::copy_options::overwrite_existing, ec);
@@ -310,11 +337,14 @@ void PacketSession::TakeOverReplies(WaitState waitWith) {
     // A failure goes on without replies; whatever was unpacked may be cut short.
     if (Failed(m_hooks.unzip(rep, workDir(), m_prompter)))
       RemoveEverySpelling(workDir(), ReplyFileName(m_bbsId));
+    RestorePacketHeaders(workDir());
     return;
   }
   if (StartUnpacker(rep.string())) {
     m_wait = waitWith;
     m_view.ShowWait(rep.string());
+  } else {
+    RestorePacketHeaders(workDir());
   }
 }
 
@@ -388,6 +418,7 @@ void PacketSession::Complete(int command) {
       ReadUnpacked();
       break;
     case 93:
+      RestorePacketHeaders(workDir());
       if (UnpackerFailed(m_runner)) RemoveEverySpelling(workDir(), ReplyFileName(m_bbsId));
       FinishOpen();
       break;
@@ -399,6 +430,7 @@ void PacketSession::Complete(int command) {
       break;
     case 96:
       m_view.HideWait();
+      RestorePacketHeaders(workDir());
       if (UnpackerFailed(m_runner)) RemoveEverySpelling(workDir(), ReplyFileName(m_bbsId));
       FinishMake();
       break;

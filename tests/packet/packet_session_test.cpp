@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "core/paths.h"
 #include "packet/bbs_profiles.h"
 #include "support/qwk_builder.h"
 #include "support/scripted_prompter.h"
@@ -379,6 +380,31 @@ TEST_F(SessionTest, ExistingReplyPacketIsTakenOverAndOldOneOffered) {
   EXPECT_NE(session->replyId(), "1a2");
   EXPECT_EQ(BoardProfileFile("DEMO").GetString("Tazlon", "id"), session->replyId());
   EXPECT_FALSE(BoardProfileFile("DEMO").HasKey("Ata", "PIC.GIF"));
+}
+
+TEST_F(SessionTest, TakingOverRepliesKeepsThePacketsHeadersDat) {
+  // The reply packet of a current board holds a HEADERS.DAT of its own: it
+  // must not take the place of the packet's in the work directory.
+  QwkPacketSpec spec = ThreeAreas();
+  spec.files["HEADERS.DAT"] = "[80]\r\nSubject: the packet's own\r\n";
+  std::string qwk = MakePacket(spec, "DEMO.QWK");
+  std::string msg(128, ' ');
+  msg.replace(0, 4, "DEMO");
+  msg += test::MessageBytes(Msg(0, "0"));
+  fs::create_directories(root / "up");
+  fs::path src = root / "repsrc";
+  fs::create_directories(src);
+  WriteFileBytes(src / "DEMO.MSG", msg);
+  WriteFileBytes(src / "HEADERS.DAT", "[80]\r\nSubject: the replies' own\r\n");
+  ASSERT_EQ(test::RunCommand("cd '" + src.string() + "' && zip -qq -j '" +
+                             (root / "up" / "DEMO.REP").string() + "' DEMO.MSG HEADERS.DAT"),
+            0);
+  view.chooseArea = 0;
+  session->Open(qwk);
+  EXPECT_EQ(session->replyCount(), 1);
+  EXPECT_EQ(test::ReadFileBytes(FindFileNoCase(session->workDir(), "HEADERS.DAT")),
+            "[80]\r\nSubject: the packet's own\r\n");
+  EXPECT_TRUE(FindFileNoCase(session->workDir(), "HEADERS.QWK").empty());
 }
 
 // With the outside programs every step waits for its completion command, in
