@@ -598,6 +598,42 @@ class SetupInstallTest : public QObject {
     }
     QVERIFY(launcher);
   }
+
+  // The disk the build makes: every row but the font's, each named inside as
+  // the installed reader expects, and setup installs from it.
+  void theBuiltDiskInstalls() {
+    const fs::path disk = TAZLON_BINARY_DIR "/disk";
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+      const std::string name = kDiskRows[row].diskName;
+      if (row == kRowFont) {
+        QVERIFY(!fs::exists(disk / name));
+        continue;
+      }
+      const std::string bytes = Read(disk / name);
+      QVERIFY2(!bytes.empty(), name.c_str());
+      const std::span<const std::uint8_t> header(
+          reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+      QCOMPARE(lz::IsSzdd(header), name.back() == '_');
+      const FileMapping* map = MapExpandedName(lz::SzddExpandedName(name, header));
+      QVERIFY2(map && map->target, name.c_str());
+    }
+    QVERIFY(Executable(disk / "setup"));
+    QVERIFY(Executable(disk / "progman"));
+
+    QProcess p;
+    p.start(
+        QString::fromStdString((disk / "setup").string()),
+        {"--yes", "--dir", QString::fromStdString(m_dir.string()), "--no-menu", "--spell", "all"});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(Read(m_dir / "tazlon").substr(0, 4), std::string("\x7F"
+                                                              "ELF"));
+    QVERIFY(Executable(m_dir / "tazlon"));
+    for (const char* name : {"Engl.DCT", "Port.INI", "Span.DCT", "Fran.DCT", "TAZLON.TAG",
+                             "SENDME.TXT", "help/tazlon.html"}) {
+      QVERIFY2(fs::file_size(m_dir / name) > 0, name);
+    }
+  }
 };
 
 QTEST_MAIN(SetupInstallTest)
