@@ -597,6 +597,8 @@ class SetupInstallTest : public QObject {
       launcher = launcher || Read(e.path()).find("other dir/tazlon") != std::string::npos;
     }
     QVERIFY(launcher);
+    // The group it made is offered the next time.
+    QCOMPARE(ExistingGroups(m_root / "data"), std::vector<std::string>{"Tazlon"});
   }
 
   // The disk the build makes: every row but the font's, each named inside as
