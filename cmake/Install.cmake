@@ -12,7 +12,7 @@
 #   <datadir>/icons/hicolor/scalable/apps/io.github.tazlon.Tazlon.svg
 #   <datadir>/mime/packages/          io.github.tazlon.Tazlon.xml (application/x-qwk)
 #   <datadir>/metainfo/               io.github.tazlon.Tazlon.metainfo.xml
-#   <docdir>/html/                    the help pages (the reader carries its own copy)
+#   <libexecdir>/tazlon/help/         the help pages, taken before the reader's built-in copy
 #
 # That program directory is not the user's to write in: the reader then keeps
 # its work, save, wave, MIDI and attachment directories under
@@ -54,5 +54,5 @@ install(FILES ${desktop_dir}/${app_id}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${desktop_dir}/${app_id}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${desktop_dir}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/help/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/help/ DESTINATION ${TAZLON_PROGRAM_DIR}/help
         FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.png" PATTERN "*.svg")
