@@ -91,4 +91,8 @@ std::string MessageViewModel::MarkedText(const CellRange& range) const {
   return m_screen.MarkedText(range.fromRow, range.fromColumn, range.toRow, range.toColumn);
 }
 
+std::string MessageViewModel::MarkedUtf8(const CellRange& range) const {
+  return m_screen.MarkedUtf8(range.fromRow, range.fromColumn, range.toRow, range.toColumn);
+}
+
 }  // namespace tazlon

@@ -70,6 +70,8 @@ class MessageViewModel {
   // The marked cells as bytes of the board's code page, each row ended by
   // CR LF, trailing spaces kept. Reads the screen last built.
   std::string MarkedText(const CellRange& range) const;
+  // The same in UTF-8, for a UTF-8 text (layout().utf8).
+  std::string MarkedUtf8(const CellRange& range) const;
 
  private:
   std::string m_text;

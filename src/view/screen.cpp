@@ -69,6 +69,29 @@ std::string Screen::MarkedText(int fromRow, int fromColumn, int toRow, int toCol
   return all.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
 }
 
+std::string Screen::MarkedUtf8(int fromRow, int fromColumn, int toRow, int toColumn) const {
+  const std::string bytes = MarkedText(fromRow, fromColumn, toRow, toColumn);
+  // MarkedText's clamping and order, cell by cell: (row, column) of each byte.
+  fromRow = std::clamp(fromRow, 0, m_rows - 1);
+  fromColumn = std::clamp(fromColumn, 0, m_columns);
+  toRow = std::clamp(toRow, 0, m_rows - 1);
+  toColumn = std::clamp(toColumn, 0, m_columns);
+  const long width = m_columns + 2;
+  const long first = std::min(fromRow * width + fromColumn, toRow * width + toColumn);
+  std::string out;
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    const long at = first + static_cast<long>(k);
+    const int row = static_cast<int>(at / width), column = static_cast<int>(at % width);
+    const char32_t code = column < m_columns ? m_cells[Index(row, column)].code : 0;
+    if (code) {
+      AppendUtf8(out, code);
+    } else {
+      out += bytes[k];
+    }
+  }
+  return out;
+}
+
 void Screen::FillFromLines(std::string_view text, const TextLayout& layout, int firstLine,
                            const ViewColors& colors) {
   Clear(colors.text, colors.background);

@@ -68,6 +68,9 @@ class Screen {
   // The bytes from cell `from` to cell `to` (not included) of BufferText(),
   // both given as (row, column) and put in reading order first.
   std::string MarkedText(int fromRow, int fromColumn, int toRow, int toColumn) const;
+  // The same stretch in UTF-8: a character cell gives its letter, a byte
+  // cell its byte (ASCII in a UTF-8 text).
+  std::string MarkedUtf8(int fromRow, int fromColumn, int toRow, int toColumn) const;
 
   // --- Normal mode ---------------------------------------------------------
   // Writes the lines from `firstLine` on into the grid: CR bytes skipped, tabs

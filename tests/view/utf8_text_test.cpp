@@ -103,8 +103,11 @@ TEST(Utf8Screen, CellsHoldCharacters) {
   EXPECT_EQ(RowUtf8(s, 1), "р! Καλημέρ");
   EXPECT_EQ(RowUtf8(s, 2), "α 😀       ");
   EXPECT_EQ(s.At(2, 2).code, U'\U0001F600');
-  // Marking reads ASCII as it is and a letter beyond it as "?".
+  // Marking reads ASCII as it is and a letter beyond it as "?"; in UTF-8 it
+  // reads the letters.
   EXPECT_EQ(s.RowText(0), "??????, ??");
+  EXPECT_EQ(s.MarkedUtf8(0, 4, 1, 3), "ет, ми\r\nр! ");
+  EXPECT_EQ(s.MarkedUtf8(2, 2, 1, 8), "έρ\r\nα ");
   EXPECT_EQ(s.At(0, 6).code, 0u);
 
   // A CP 437 text keeps its bytes, drawn by their DOS glyphs.

@@ -213,11 +213,27 @@ ClipboardAction MessageView::copyToClipboard(ClipKind kind, const HeaderFields& 
     setMarkingMode(false);
     return action;
   }
-  // A UTF-8 message is copied in the board's code page like any other.
+  // A UTF-8 message is copied in the board's code page like any other: each
+  // letter it has becomes its byte, the others "?"; line ends stay.
+  const bool utf8 = m_model.layout().utf8;
   const std::string text =
-      m_model.layout().utf8 ? TextToCodePage(m_model.text(), true, packetCodePage) : m_model.text();
-  action = CopyToClipboard(kind, needsMark ? markedText() : std::string(), fields, source, text,
-                           packetCodePage);
+      utf8 ? TextToCodePage(m_model.text(), true, packetCodePage) : m_model.text();
+  std::string marked = needsMark ? markedText() : std::string();
+  if (needsMark && utf8) {
+    const std::string letters =
+        m_model.MarkedUtf8({m_selStart.y(), m_selStart.x(), m_selEnd.y(), m_selEnd.x()});
+    marked.clear();
+    char32_t letter = 0;
+    for (std::size_t i = 0; i < letters.size();) {
+      const std::size_t n = std::max<std::size_t>(DecodeUtf8(letters, i, letter), 1);
+      const std::string_view one = std::string_view(letters).substr(i, n);
+      marked += static_cast<unsigned char>(one[0]) < 0x80
+                    ? std::string(one)
+                    : TextToCodePage(one, true, packetCodePage);
+      i += n;
+    }
+  }
+  action = CopyToClipboard(kind, marked, fields, source, text, packetCodePage);
   QClipboard* clipboard = QApplication::clipboard();
   if (action.tagline) {
     if (tagFile) AddTagline(*tagFile, action.text);
