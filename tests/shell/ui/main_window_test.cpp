@@ -263,7 +263,7 @@ class MainWindowTest : public QObject {
     for (int position : {2, 3}) QVERIFY(m_w->popup(position)->menuAction()->isEnabled());
     // Commands whose work is not in this program yet stay grayed with a
     // packet open, and their keys do nothing.
-    for (int c : {cmd::kPrint, cmd::kTalk, cmd::kPlay}) {
+    for (int c : {cmd::kTalk, cmd::kPlay}) {
       QVERIFY2(!m_w->CommandEnabled(c), qPrintable(QString::number(c)));
       if (QAction* a = m_w->action(c)) QVERIFY(!a->isEnabled());
     }
@@ -299,7 +299,8 @@ class MainWindowTest : public QObject {
     QTest::newRow("Down") << int(Qt::Key_Down) << none << cmd::kLineDown;
     QTest::newRow("I") << int(Qt::Key_I) << none << cmd::kSelectMsg;
     QTest::newRow("Insert") << int(Qt::Key_Insert) << none << cmd::kSelectMsg;
-    QTest::newRow("P (grayed)") << int(Qt::Key_P) << none << 0;
+    // Copy with nothing marked: grayed, so the key sends nothing.
+    QTest::newRow("Ctrl+C (grayed)") << int(Qt::Key_C) << int(Qt::ControlModifier) << 0;
   }
   void acceleratorKeysSendTheirCommands() {
     QFETCH(int, key);
