@@ -1,8 +1,14 @@
 #include "core/conversation.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -139,6 +145,133 @@ TEST(Conversation, PeerOfAnotherUserIsRefusedOnBothSides) {
   EXPECT_EQ(SocketPeerUid(fds[0]), std::optional<uid_t>(::geteuid()));
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// A real process of another user, where the tests run as root: a child
+// that has become "nobody" is dropped by our server, and a server run by
+// "nobody" is refused by our client, both through SO_PEERCRED. Not as root
+// no process can change its user; the faked peer check above then stands
+// for this test, and it runs that check once more.
+namespace {
+
+sockaddr_un Address(const fs::path& path) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  return a;
+}
+
+// In a child: becomes "nobody" or ends with 90.
+void BecomeNobody() {
+  const passwd* pw = ::getpwnam("nobody");
+  if (!pw || ::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 ||
+      ::setuid(pw->pw_uid) != 0 || ::geteuid() == 0) {
+    ::_exit(90);
+  }
+}
+
+int ExitCode(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+TEST(Conversation, ProcessOfAnotherUserIsRefusedOnBothSides) {
+  if (::geteuid() != 0) {
+    const uid_t stranger = ::geteuid() + 1;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    ConversationServer server([stranger](int) { return std::optional<uid_t>(stranger); });
+    server.Adopt(fds[0]);
+    EXPECT_EQ(server.refused(), 1);
+    ::close(fds[1]);
+    return;
+  }
+  test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const fs::path open = dir / "open";
+  fs::create_directory(open);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+
+  // Our server, in our private directory, and a door "nobody" can reach.
+  const fs::path run = dir / "run";
+  fs::create_directory(run);
+  ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
+  ConversationServer server;
+  std::string error;
+  ASSERT_TRUE(server.Listen(run, "MONOLOG", "TALK", error)) << error;
+  server.onPoke = [](std::string_view) {
+    ADD_FAILURE() << "a poke of nobody's was served";
+    return true;
+  };
+  const fs::path door = open / "door";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = Address(door);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::chmod(door.c_str(), 0777), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+
+  const pid_t client = ::fork();
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    BecomeNobody();
+    // Our private directory keeps it out altogether.
+    ConversationClient through;
+    if (through.Connect(run, "MONOLOG", "TALK", 500ms)) ::_exit(91);
+    // Through the open door it initiates and pokes, and is hung up on.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un to = Address(door);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) ::_exit(92);
+    const std::string hello =
+        EncodeConversationMessage(ConversationKind::Initiate, "MONOLOG\nTALK") +
+        EncodeConversationMessage(ConversationKind::Poke, "hello");
+    if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) ::_exit(0);
+    char byte;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) != 1) ::_exit(93);
+    const ssize_t n = ::recv(fd, &byte, 1, 0);
+    ::_exit(n <= 0 ? 0 : 94);  // closed without a word
+  }
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(accepted, 0);
+  EXPECT_EQ(SocketPeerUid(accepted), std::optional<uid_t>(::getpwnam("nobody")->pw_uid));
+  server.Adopt(accepted);
+  EXPECT_EQ(server.refused(), 1);
+  EXPECT_EQ(server.clients(), 0u);
+  EXPECT_EQ(ExitCode(client), 0);
+  ::close(listener);
+
+  // The other way round: a server of nobody's answers, and our client will
+  // not talk to it.
+  const fs::path theirs = open / "theirs";
+  const pid_t stranger = ::fork();
+  ASSERT_GE(stranger, 0);
+  if (stranger == 0) {
+    BecomeNobody();
+    if (::mkdir(theirs.c_str(), 0700) != 0) ::_exit(95);
+    ConversationServer served;
+    std::string why;
+    if (!served.Listen(theirs, "MONOLOG", "TALK", why)) ::_exit(96);
+    for (int i = 0; i < 200; ++i) served.Poll(50ms);
+    ::_exit(0);
+  }
+  const fs::path socket = theirs / "MONOLOG.TALK";
+  for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(25ms);
+  ASSERT_TRUE(fs::exists(socket));
+  // It is there and takes connections...
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un to = Address(socket);
+  EXPECT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  ::close(probe);
+  // ...but not ours.
+  ConversationClient ours;
+  EXPECT_FALSE(ours.Connect(theirs, "MONOLOG", "TALK", 1s));
+  ::kill(stranger, SIGKILL);
+  ExitCode(stranger);
 }
 
 TEST(Conversation, OnlyAPrivateDirectoryServes) {
