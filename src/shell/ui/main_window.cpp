@@ -40,6 +40,7 @@
 #include "reply/reply_file.h"
 #include "reply/reply_session.h"
 #include "reply/ui/reply_commands.h"
+#include "search/ui/print_commands.h"
 #include "search/ui/search_commands.h"
 #include "shell/ui/help_window.h"
 #include "sound/ui/sound_commands.h"
@@ -197,6 +198,7 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
       ->ServeReplyCopy(*m_replyCommands);
   m_searchCommands = std::make_unique<SearchCommands>(*this, *m_session);
   m_searchCommands->Register(m_registry);
+  RegisterPrintCommands(m_registry, *this, *m_view, *m_display, *m_session);
   spell::RegisterSpellCommands(m_registry, *this);
   RegisterWindowCommands();
   m_registry.onChange = [this] { UpdateMenus(); };
