@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "core/settings.h"
 
 namespace tazlon {
 namespace fs = std::filesystem;
@@ -188,7 +189,27 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 fs::path ProgramFile(std::string_view name) {
-  return ProgramDir() / std::string(name);
+  const fs::path program = ProgramDir();
+  const fs::path dir = SeedDirectory(program);
+  if (dir == program) return program / std::string(name);
+  return UserCopyOfProgramFile(program, dir, name);
+}
+
+fs::path UserCopyOfProgramFile(const fs::path& programDir, const fs::path& userDir,
+                               std::string_view name) {
+  const fs::path mine = userDir / std::string(name);
+  const fs::path shipped = programDir / std::string(name);
+  std::error_code ec;
+  if (fs::exists(mine, ec) || !fs::is_regular_file(shipped, ec)) return mine;
+  fs::create_directories(userDir, ec);
+  // Through a temporary name, so a copy cut short never passes for the user's.
+  const fs::path part = userDir / (std::string(name) + ".part");
+  if (fs::copy_file(shipped, part, fs::copy_options::overwrite_existing, ec)) {
+    fs::permissions(part, fs::status(shipped, ec).permissions(), ec);
+    fs::rename(part, mine, ec);
+  }
+  if (ec) fs::remove(part, ec);
+  return mine;
 }
 
 fs::path SettingsFile(std::string_view name) {

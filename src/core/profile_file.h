@@ -76,8 +76,20 @@ class ProfileFile {
 // True when two section or key names are the same without regard to case.
 bool SameName(std::string_view a, std::string_view b);
 
-// The file `name` in the program's directory, and in the settings directory.
+// The file `name` the program keeps beside itself (board profiles, the
+// tagline file, the packer scripts), and the file `name` in the settings
+// directory. When the program directory is not the user's to write in (a
+// reader installed under /usr), the program's files are the user's own
+// copies in the user's data directory (see SeedDirectory).
 std::filesystem::path ProgramFile(std::string_view name);
 std::filesystem::path SettingsFile(std::string_view name);
+
+// The user's copy `userDir`/`name` of a program file: made from the copy
+// shipped in `programDir` (contents and permissions) the first time it is
+// asked for, never replaced afterwards. Nothing is made when the program
+// directory has no such file.
+std::filesystem::path UserCopyOfProgramFile(const std::filesystem::path& programDir,
+                                            const std::filesystem::path& userDir,
+                                            std::string_view name);
 
 }  // namespace tazlon

@@ -1,6 +1,13 @@
 #include "core/profile_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
 
 #include "support/temp_dir.h"
 
@@ -111,6 +118,62 @@ TEST(ProfileFile, BytesAboveAsciiStayAsTheyAre) {
   ProfileFile f(dir / "a.ini");
   EXPECT_TRUE(f.PutString("Tazlon", "Sig", "\x7F\x7FJo\xE3o"));
   EXPECT_EQ(f.GetString("Tazlon", "Sig"), "\x7F\x7FJo\xE3o");
+}
+
+}  // namespace
+}  // namespace tazlon
+
+namespace tazlon {
+namespace {
+
+// A reader installed where the user cannot write keeps its profiles, tagline
+// file and scripts as the user's own copies.
+TEST(ProgramFiles, TheUsersCopyIsMadeOnceFromTheShippedOne) {
+  TempDir dir;
+  const std::filesystem::path prog = dir / "prog", mine = dir / "data" / "tazlon";
+  std::filesystem::create_directories(prog);
+  WriteFileBytes(prog / "TAZLON.TAG", "[Tazlon]\nTags=1\n");
+  WriteFileBytes(prog / "ravivo.pif", "#!/bin/sh\n");
+  std::filesystem::permissions(prog / "ravivo.pif", std::filesystem::perms(0755));
+
+  EXPECT_EQ(UserCopyOfProgramFile(prog, mine, "TAZLON.TAG"), mine / "TAZLON.TAG");
+  EXPECT_EQ(ReadFileBytes(mine / "TAZLON.TAG"), "[Tazlon]\nTags=1\n");
+  UserCopyOfProgramFile(prog, mine, "ravivo.pif");
+  EXPECT_EQ(std::filesystem::status(mine / "ravivo.pif").permissions(),
+            std::filesystem::perms(0755));
+  // The user's changes stay; a file nobody shipped is only named.
+  WriteFileBytes(mine / "TAZLON.TAG", "[Tazlon]\nTags=2\n");
+  UserCopyOfProgramFile(prog, mine, "TAZLON.TAG");
+  EXPECT_EQ(ReadFileBytes(mine / "TAZLON.TAG"), "[Tazlon]\nTags=2\n");
+  EXPECT_EQ(UserCopyOfProgramFile(prog, mine, "BOARD.PRO"), mine / "BOARD.PRO");
+  EXPECT_FALSE(std::filesystem::exists(mine / "BOARD.PRO"));
+  EXPECT_FALSE(std::filesystem::exists(mine / "TAZLON.TAG.part"));
+}
+
+TEST(ProgramFiles, AProgramDirectoryTheUserCannotWriteSendsThemToTheDataDirectory) {
+  TempDir dir;
+  std::filesystem::path prog = dir / "prog";
+  std::filesystem::create_directories(prog);
+  ::chmod(prog.c_str(), 0555);
+  // Root writes in any directory of its own file system, but not in /proc's.
+  if (::access(prog.c_str(), W_OK) == 0) prog = "/proc/self";
+  const char* oldProg = std::getenv("TAZLON_PROGRAM_DIR");
+  const char* oldData = std::getenv("XDG_DATA_HOME");
+  const std::string savedProg = oldProg ? oldProg : "", savedData = oldData ? oldData : "";
+  ::setenv("TAZLON_PROGRAM_DIR", prog.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  EXPECT_EQ(ProgramFile("BOARD.PRO"), dir / "data" / "tazlon" / "BOARD.PRO");
+  ::setenv("TAZLON_PROGRAM_DIR", (dir / "writable").c_str(), 1);
+  EXPECT_EQ(ProgramFile("BOARD.PRO"), dir / "writable" / "BOARD.PRO");
+  for (const auto& [name, value] :
+       {std::pair{"TAZLON_PROGRAM_DIR", savedProg}, std::pair{"XDG_DATA_HOME", savedData}}) {
+    if (value.empty()) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+  ::chmod((dir / "prog").c_str(), 0755);
 }
 
 }  // namespace
