@@ -8,6 +8,7 @@
 #include "core/commands.h"
 #include "core/prompter.h"
 #include "core/settings.h"
+#include "reply/reply_text.h"
 #include "sound/midi.h"
 #include "sound/wav.h"
 #include "view/ui/message_display.h"
@@ -164,11 +165,18 @@ void SoundCommands::SaveMidi() {
 SpeechMessage SoundCommands::ShownForSpeech() const {
   SpeechMessage m;
   const HeaderFields& f = m_display.fields();
-  m.from = f.from;
-  m.to = f.to;
-  m.subject = f.subject;
   const std::string& text = m_view.model().text();
   const int codePage = CurrentDisplayCodePage();
+  // The sender is the Reply-To name when the message carries one.
+  const AddressSearch found = FindReplyToAddress(text, m_view.model().layout(),
+                                                 fromText ? fromText() : BoardProfile{}.from, "");
+  m.from = found.result == 2 ? PacketToWindows(found.name, codePage) : f.from;
+  m.to = f.to;
+  m.subject = f.subject;
+  // Header fields are filled with spaces: nothing to say.
+  for (std::string* field : {&m.from, &m.to, &m.subject}) {
+    field->erase(field->find_last_not_of(' ') + 1);
+  }
   for (const LayoutLine& line : m_view.model().layout().lines) {
     if (line.start > text.size()) break;
     m.lines.push_back(

@@ -62,10 +62,14 @@ class SoundCommands : public QObject {
   void Play();
   void SpeechClick();
   void SpeechTick();
+  // The shown message as it is read aloud.
+  SpeechMessage ShownForSpeech() const;
+  // The board profile's `From` text, the last marker of a sender's line
+  // (default "\xE3" "From: ").
+  std::function<std::string()> fromText;
 
  private:
   bool Current() const;
-  SpeechMessage ShownForSpeech() const;
   void ConnectSpeech();
 
   CommandHost& m_host;

@@ -156,6 +156,32 @@ class SoundCommandsTest : public QObject {
     QVERIFY(!music.playing());
     QVERIFY(!registry.Find(cmd::kPlay)->enabled());
   }
+
+  // Read aloud, a message is from its Reply-To name when it carries one.
+  void speechNamesTheReplyToSender() {
+    Host host;
+    MessageView view;
+    view.resize(640, 400);
+    HeaderPanel panel;
+    MessageDisplay display(view, panel);
+    CommandRegistry registry;
+    std::function<void()> onStopSound;
+    SoundCommands* commands =
+        RegisterSoundCommands(registry, host, view, display, onStopSound, &host.window);
+    QwkHeader h = QwkHeader::Blank();
+    h.SetField(qwk::kFromOffset, qwk::kNameWidth, "GATEWAY");
+    h.SetField(qwk::kToOffset, qwk::kNameWidth, "JOHN DOE");
+    h.SetField(qwk::kSubjectOffset, qwk::kNameWidth, "Meeting");
+    const std::string body = "See you on Monday at the usual place, bring the notes please.\xE3";
+    const std::string withReplyTo =
+        "\xE3Reply-To: Jane Roe <jane@example.org>\xE3\xE3" + body + body + body;
+    display.ShowArchived(h, withReplyTo, "src", 0, -1, 0, DisplayOptions{});
+    QCOMPARE(SpeechHeaderChunk(commands->ShownForSpeech()),
+             std::string("from jane roe; to john doe; about meeting"));
+    display.ShowArchived(h, body + body, "src", 0, -1, 0, DisplayOptions{});
+    QCOMPARE(SpeechHeaderChunk(commands->ShownForSpeech()),
+             std::string("from gateway; to john doe; about meeting"));
+  }
 };
 
 }  // namespace tazlon
