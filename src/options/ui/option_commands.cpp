@@ -103,16 +103,7 @@ void OptionCommands::Forward() {
   m_host.SetHelpContext(help::kForward);
   CopyDialog d(CopyDialog::Mode::Forward, users, areas.names, areas.IndexOf(conference), true,
                settings.edForwd != 0, prompter, m_host.dialogParent());
-  ProfileFile& profile = m_session.profile();
-  d.saveList = [this, &profile](const std::vector<std::string>& names) {
-    return WriteOk(SaveUsers(profile, names), profile);
-  };
-  connect(&d, &CopyDialog::helpRequested, this, [this](int c) { m_host.OpenHelp(c); });
-  const bool ok = d.exec() == QDialog::Accepted;
-  // Names typed here stay in memory; the profile has them only after Save List.
-  board.users = users.names();
-  m_selectedUser = users.selected();
-  if (!ok) return;
+  if (!RunCopyDialog(d, users)) return;
 
   if (d.editFirst() != (settings.edForwd != 0)) {
     settings.edForwd = d.editFirst() ? 1 : 0;
@@ -133,6 +124,19 @@ void OptionCommands::Forward() {
   if (settings.edForwd) m_host.PostCommand(cmd::kEditReply, cmd::kEditForwarded);
 }
 
+bool OptionCommands::RunCopyDialog(CopyDialog& d, UsersList& users) {
+  ProfileFile& profile = m_session.profile();
+  d.saveList = [this, &profile](const std::vector<std::string>& names) {
+    return WriteOk(SaveUsers(profile, names), profile);
+  };
+  connect(&d, &CopyDialog::helpRequested, this, [this](int c) { m_host.OpenHelp(c); });
+  const bool ok = d.exec() == QDialog::Accepted;
+  // Names typed here stay in memory; the profile has them only after Save List.
+  m_session.board().users = users.names();
+  m_selectedUser = users.selected();
+  return ok;
+}
+
 void OptionCommands::ServeReplyCopy(ReplyCommands& replies) {
   replies.chooseCopy = [this](std::uint16_t conference,
                               bool isPrivate) -> std::optional<ReplyCommands::CopyChoice> {
@@ -141,15 +145,7 @@ void OptionCommands::ServeReplyCopy(ReplyCommands& replies) {
     UsersList users(board.users, m_selectedUser);
     CopyDialog d(CopyDialog::Mode::Copy, users, areas.names, areas.IndexOf(conference), isPrivate,
                  false, m_host.prompter(), m_host.dialogParent());
-    ProfileFile& profile = m_session.profile();
-    d.saveList = [this, &profile](const std::vector<std::string>& names) {
-      return WriteOk(SaveUsers(profile, names), profile);
-    };
-    connect(&d, &CopyDialog::helpRequested, this, [this](int c) { m_host.OpenHelp(c); });
-    const bool ok = d.exec() == QDialog::Accepted;
-    board.users = users.names();
-    m_selectedUser = users.selected();
-    if (!ok) return std::nullopt;
+    if (!RunCopyDialog(d, users)) return std::nullopt;
     return ReplyCommands::CopyChoice{d.name(), areas.ConferenceAt(d.area())};
   };
 }

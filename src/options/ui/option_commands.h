@@ -14,9 +14,11 @@
 
 namespace tazlon {
 
+class CopyDialog;
 class PacketSession;
 class ReplyCommands;
 class ReplyFile;
+class UsersList;
 
 class OptionCommands : public QObject {
   Q_OBJECT
@@ -45,6 +47,9 @@ class OptionCommands : public QObject {
 
  private:
   bool WriteOk(bool written, const ProfileFile& file);
+  // Runs the copy/forward dialog over the board's users; the names typed and
+  // the selection are kept whatever the answer. True on OK.
+  bool RunCopyDialog(CopyDialog& d, UsersList& users);
   void RepliesChanged();
 
   CommandHost& m_host;
