@@ -190,7 +190,8 @@ MainWindow::MainWindow(Prompter* prompter, QWidget* parent) : QMainWindow(parent
   m_replyCommands->Register(m_registry);
   m_decodeCommands = std::make_unique<DecodeCommands>(*this, *m_session);
   m_decodeCommands->Register(m_registry);
-  RegisterSoundCommands(m_registry, *this, *m_view, *m_display, onStopSound, this);
+  RegisterSoundCommands(m_registry, *this, *m_view, *m_display, onStopSound, this)->fromText =
+      [this] { return m_session->board().from; };
   // The folders: archiving, the Archive menu, personal mail into for_me.
   RegisterFolderCommands(m_registry, *this, *m_session, this, m_display.get(),
                          m_replyCommands.get());

@@ -6,6 +6,7 @@
 
 #include "core/codepage.h"
 #include "core/commands.h"
+#include "core/cp1252.h"
 #include "core/prompter.h"
 #include "core/settings.h"
 #include "reply/reply_text.h"
@@ -177,10 +178,12 @@ SpeechMessage SoundCommands::ShownForSpeech() const {
   for (std::string* field : {&m.from, &m.to, &m.subject}) {
     field->erase(field->find_last_not_of(' ') + 1);
   }
+  // A current board's UTF-8 message is read by its letters, not as DOS bytes.
+  const bool utf8 = m_view.model().layout().utf8;
   for (const LayoutLine& line : m_view.model().layout().lines) {
     if (line.start > text.size()) break;
-    m.lines.push_back(
-        PacketToWindows(std::string_view(text).substr(line.start, line.length), codePage));
+    const std::string_view part = std::string_view(text).substr(line.start, line.length);
+    m.lines.push_back(utf8 ? Utf8ToWindows(part) : PacketToWindows(part, codePage));
   }
   return m;
 }

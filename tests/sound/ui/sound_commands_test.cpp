@@ -4,12 +4,15 @@
 
 #include "../fake_devices.h"
 #include "../midi_song.h"
+#include "core/codepage.h"
 #include "core/commands.h"
 #include "core/settings.h"
+#include "packet/packet_reader.h"
 #include "sound/sound_block.h"
 #include "sound/ui/record_dialog.h"
 #include "sound/ui/sound_commands.h"
 #include "sound/wav.h"
+#include "support/qwk_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 #include "view/ui/header_panel.h"
@@ -181,6 +184,37 @@ class SoundCommandsTest : public QObject {
     display.ShowArchived(h, body + body, "src", 0, -1, 0, DisplayOptions{});
     QCOMPARE(SpeechHeaderChunk(commands->ShownForSpeech()),
              std::string("from gateway; to john doe; about meeting"));
+  }
+
+  // A current board's UTF-8 message is read by its letters.
+  void speechReadsAUtf8MessageByItsLetters() {
+    test::TempDir dir;
+    test::QwkPacketSpec p;
+    test::QwkMessageSpec m;
+    m.text = "Caf\xC3\xA9 au lait\n";
+    m.headers = {{"Utf8", "true"}};
+    p.messages = {m};
+    p.WriteTo(dir.path());
+    PacketTables t;
+    ReadOptions ro;
+    ro.workDir = dir.path();
+    test::ScriptedPrompter prompter;
+    QCOMPARE(ReadPacket(t, ro, prompter), 1);
+    Host host;
+    MessageView view;
+    view.resize(640, 400);
+    HeaderPanel panel;
+    MessageDisplay display(view, panel);
+    CommandRegistry registry;
+    std::function<void()> onStopSound;
+    SoundCommands* commands =
+        RegisterSoundCommands(registry, host, view, display, onStopSound, &host.window);
+    DisplayOptions opt;
+    opt.packetCodePage = kCp437;
+    QVERIFY(display.ShowMessage(t, -1 - 0, 0, opt));
+    const SpeechMessage said = commands->ShownForSpeech();
+    QVERIFY(!said.lines.empty());
+    QCOMPARE(said.lines[0], std::string("Caf\xE9 au lait"));  // the Windows set
   }
 };
 
