@@ -71,7 +71,11 @@ int main(int argc, char** argv) {
   }
   progman::MenuWriter writer(progman::UserDirs::FromEnvironment());
   int done = 0, refused = 0;
+  bool served = false;
   server.onExecute = [&](std::string_view text) {
+    // A whole conversation may begin and end inside one poll, unseen by the
+    // client count below: an execute is what counts as serving.
+    served = true;
     std::string why;
     if (writer.Execute(text, why)) {
       ++done;
@@ -86,7 +90,6 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   std::printf("progman: serving %s/PROGMAN.PROGMAN\n", dir.c_str());
   std::fflush(stdout);
-  bool served = false;
   auto lastSeen = steady_clock::now();
   while (!g_stop) {
     server.Poll(milliseconds(100));

@@ -282,6 +282,15 @@ class ServerProcess {
       std::this_thread::sleep_for(20ms);
     }
   }
+  // Connects, trying again for a while: the socket's name appears when it is
+  // bound, a moment before the server listens on it.
+  static bool Connect(ConversationClient& client, std::string& error) {
+    for (int i = 0; i < 250; ++i) {
+      if (client.Connect(ConversationDirectory(error), "PROGMAN", "PROGMAN", 5s)) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
   int Wait() {
     int status = 0;
     ::waitpid(m_pid, &status, 0);
@@ -298,7 +307,7 @@ TEST_F(ProgmanTest, ServerAcknowledgesAGoodExecuteAndTheLauncherOpensQwkPackets)
     ServerProcess server(m_root / "run");
     std::string error;
     ConversationClient client;
-    ASSERT_TRUE(client.Connect(ConversationDirectory(error), "PROGMAN", "PROGMAN", 5s)) << error;
+    ASSERT_TRUE(ServerProcess::Connect(client, error)) << error;
     ASSERT_TRUE(
         client.Execute("[creategroup(Tazlon)]\n[additem(" + Quoted(exe.string()) + ",Tazlon)]"));
     for (int i = 0; i < 500 && client.pending(); ++i) client.Poll(20ms);
@@ -332,7 +341,7 @@ TEST_F(ProgmanTest, ServerTurnsABadExecuteAwayWithATerminate) {
   ServerProcess server(m_root / "run");
   std::string error;
   ConversationClient client;
-  ASSERT_TRUE(client.Connect(ConversationDirectory(error), "PROGMAN", "PROGMAN", 5s)) << error;
+  ASSERT_TRUE(ServerProcess::Connect(client, error)) << error;
   ASSERT_TRUE(client.Execute("[creategroup(Tazlon)]\n[additem(tazlon,Tazlon)]"));
   for (int i = 0; i < 500 && client.connected(); ++i) client.Poll(20ms);
   EXPECT_FALSE(client.connected());
