@@ -45,14 +45,14 @@ struct Browsed {
     EXPECT_NE(h, nullptr);
     int n = 0;
     for (const Mail& m : mails) {
-      QwkMessageSpec spec;
-      spec.number = std::to_string(++n);
-      spec.subject = m.subject;
-      spec.from = m.from;
-      spec.to = m.to;
-      spec.date = m.date;
-      spec.text = m.text;
-      const std::string bytes = tazlon::test::MessageBytes(spec);
+      QwkMessageSpec message;
+      message.number = std::to_string(++n);
+      message.subject = m.subject;
+      message.from = m.from;
+      message.to = m.to;
+      message.date = m.date;
+      message.text = m.text;
+      const std::string bytes = tazlon::test::MessageBytes(message);
       FolderRecord r;
       FillRecordFromHeader(r, QwkHeader::FromBytes(bytes.data()), "Main Board");
       r.setText(kFieldKeyword, std::string("KW") + m.subject);

@@ -385,9 +385,9 @@ TEST_F(SessionTest, ExistingReplyPacketIsTakenOverAndOldOneOffered) {
 TEST_F(SessionTest, TakingOverRepliesKeepsThePacketsHeadersDat) {
   // The reply packet of a current board holds a HEADERS.DAT of its own: it
   // must not take the place of the packet's in the work directory.
-  QwkPacketSpec spec = ThreeAreas();
-  spec.files["HEADERS.DAT"] = "[80]\r\nSubject: the packet's own\r\n";
-  std::string qwk = MakePacket(spec, "DEMO.QWK");
+  QwkPacketSpec packet = ThreeAreas();
+  packet.files["HEADERS.DAT"] = "[80]\r\nSubject: the packet's own\r\n";
+  std::string qwk = MakePacket(packet, "DEMO.QWK");
   std::string msg(128, ' ');
   msg.replace(0, 4, "DEMO");
   msg += test::MessageBytes(Msg(0, "0"));

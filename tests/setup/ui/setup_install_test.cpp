@@ -69,21 +69,21 @@ std::string Content(const std::string& what, int version) {
   return what + " of version " + std::to_string(version) + "\n";
 }
 
-struct DiskSpec {
+struct DiskContents {
   int version = 1;
   bool dictionaries = true;  // English and Spanish on the disk
   bool spanishHelp = true;
 };
 
-void MakeDisk(const fs::path& disk, const DiskSpec& spec) {
+void MakeDisk(const fs::path& disk, const DiskContents& contents) {
   fs::remove_all(disk);
-  const int v = spec.version;
+  const int v = contents.version;
   PutOnDisk(disk, "TAZLON.TA_", 'G', "[Tazlon]\nTags=1\n1=" + Content("tagline", v));
   PutOnDisk(disk, "TAZLON.EX_", 'E', "#!/bin/sh\n# " + Content("reader", v));
   PutOnDisk(disk, "SENDME.TXT", 0, Content("sendme", v));
   PutOnDisk(disk, "TAZLON.HL_", 'P', Content("<p>help", v));
-  if (spec.spanishHelp) PutOnDisk(disk, "TAZLONE.HL_", 'P', Content("<p>ayuda", v));
-  if (spec.dictionaries) {
+  if (contents.spanishHelp) PutOnDisk(disk, "TAZLONE.HL_", 'P', Content("<p>ayuda", v));
+  if (contents.dictionaries) {
     PutOnDisk(disk, "ENGL.IN_", 'I', "[Rules]\n; " + Content("english rules", v));
     PutOnDisk(disk, "ENGL.DC_", 'T', Content("word", v));
     PutOnDisk(disk, "SPAN.IN_", 'I', "[Rules]\n; " + Content("spanish rules", v));

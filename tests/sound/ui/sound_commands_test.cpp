@@ -54,6 +54,21 @@ Bytes Voice() {
   return v;
 }
 
+// A message view with its display and the sound commands registered over it.
+struct SoundRig {
+  Host host;
+  MessageView view;
+  HeaderPanel panel;
+  MessageDisplay display{view, panel};
+  CommandRegistry registry;
+  std::function<void()> onStopSound;
+  SoundCommands* commands = nullptr;
+  SoundRig() {
+    view.resize(640, 400);
+    commands = RegisterSoundCommands(registry, host, view, display, onStopSound, &host.window);
+  }
+};
+
 }  // namespace
 
 class SoundCommandsTest : public QObject {
@@ -86,91 +101,75 @@ class SoundCommandsTest : public QObject {
   }
 
   void shownSoundPlaysAndSaves() {
-    Host host;
-    MessageView view;
-    view.resize(640, 400);
-    HeaderPanel panel;
-    MessageDisplay display(view, panel);
-    CommandRegistry registry;
-    std::function<void()> onStopSound;
-    SoundCommands* commands =
-        RegisterSoundCommands(registry, host, view, display, onStopSound, &host.window);
+    SoundRig rig;
     test::FakeSink voice;
     test::FakeSink music;
-    commands->voiceSink = &voice;
-    commands->setMusicSink(music);
+    rig.commands->voiceSink = &voice;
+    rig.commands->setMusicSink(music);
     test::TempDir dir;
-    commands->chooseSaveFile = [&](const QString&, const QString&, const QString&,
-                                   const QString& ext) {
+    rig.commands->chooseSaveFile = [&](const QString&, const QString&, const QString&,
+                                       const QString& ext) {
       return QString::fromStdString((dir / ("saved." + ext.toStdString())).string());
     };
 
     // Shown with voice: decoded into its own buffer and played at low volume.
-    host.settings_.playVol = 1;
+    rig.host.settings_.playVol = 1;
     const Bytes samples = Voice();
     const std::string text = MessageWith(samples, true);
-    display.ShowArchived(QwkHeader::Blank(), text, "src", 0, -1, 0, DisplayOptions{});
+    rig.display.ShowArchived(QwkHeader::Blank(), text, "src", 0, -1, 0, DisplayOptions{});
     const Bytes decoded =
         DecodeTalkLine(EncodeTalkLine(samples, SoundCoding::Primary), SoundCoding::Primary);
     QCOMPARE(voice.played.size(), std::size_t{1});
     QVERIFY(voice.played[0] == decoded);
     QCOMPARE(voice.volumes[0], 0.5);
-    QVERIFY(registry.Find(cmd::kTalk)->enabled());
-    QVERIFY(!registry.Find(cmd::kSaveMidi)->enabled());
+    QVERIFY(rig.registry.Find(cmd::kTalk)->enabled());
+    QVERIFY(!rig.registry.Find(cmd::kSaveMidi)->enabled());
     voice.Finish();
-    registry.Run(cmd::kTalk, 0);
+    rig.registry.Run(cmd::kTalk, 0);
     QCOMPARE(voice.played.size(), std::size_t{2});
     QVERIFY(voice.played[1] == decoded);  // low volume never halves the buffer
 
     // Save Talk asks before replacing a file: No leaves it, Yes replaces it.
     test::WriteFileBytes(dir / "saved.WAV", "old");
-    host.script.Answer(Answer::No);
-    registry.Run(cmd::kSaveTalk, 0);
+    rig.host.script.Answer(Answer::No);
+    rig.registry.Run(cmd::kSaveTalk, 0);
     QCOMPARE(test::ReadFileBytes(dir / "saved.WAV"), std::string("old"));
-    host.script.Answer(Answer::Yes);
-    registry.Run(cmd::kSaveTalk, 0);
+    rig.host.script.Answer(Answer::Yes);
+    rig.registry.Run(cmd::kSaveTalk, 0);
     Bytes back;
-    QCOMPARE(LoadWav(back, dir / "saved.WAV", 100000, host.script), decoded.size());
+    QCOMPARE(LoadWav(back, dir / "saved.WAV", 100000, rig.host.script), decoded.size());
     QVERIFY(back == decoded);
-    QVERIFY(host.script.allAnswered());
+    QVERIFY(rig.host.script.allAnswered());
 
     // A message without sound: nothing to replay.
-    display.ShowArchived(QwkHeader::Blank(), "plain\xE3", "src", 0, -1, 0, DisplayOptions{});
-    QVERIFY(!registry.Find(cmd::kTalk)->enabled());
+    rig.display.ShowArchived(QwkHeader::Blank(), "plain\xE3", "src", 0, -1, 0, DisplayOptions{});
+    QVERIFY(!rig.registry.Find(cmd::kTalk)->enabled());
 
     // Music: checked, rendered and played; Play pauses and resumes.
     const Bytes song = test::Bytes(test::OneNoteSong(69, 96));
-    display.ShowArchived(QwkHeader::Blank(), MessageWith(song, false), "src", 0, -1, 0,
-                         DisplayOptions{});
+    rig.display.ShowArchived(QwkHeader::Blank(), MessageWith(song, false), "src", 0, -1, 0,
+                             DisplayOptions{});
     QCOMPARE(music.played.size(), std::size_t{1});
     QVERIFY(music.formats[0] == (PcmFormat{22050, 2, 16}));
-    QVERIFY(registry.Find(cmd::kSaveMidi)->enabled());
-    registry.Run(cmd::kPlay, 0);
+    QVERIFY(rig.registry.Find(cmd::kSaveMidi)->enabled());
+    rig.registry.Run(cmd::kPlay, 0);
     QVERIFY(music.paused());
-    registry.Run(cmd::kPlay, 0);
+    rig.registry.Run(cmd::kPlay, 0);
     QVERIFY(!music.paused());
-    registry.Run(cmd::kSaveMidi, 0);
+    rig.registry.Run(cmd::kSaveMidi, 0);
     const std::string saved = test::ReadFileBytes(dir / "saved.MID");
     QVERIFY(saved.size() >= song.size());
     QVERIFY(saved.compare(0, song.size(), std::string(song.begin(), song.end())) == 0);
 
     // The packet closes: the song stops.
-    onStopSound();
+    rig.onStopSound();
     QVERIFY(!music.playing());
-    QVERIFY(!registry.Find(cmd::kPlay)->enabled());
+    QVERIFY(!rig.registry.Find(cmd::kPlay)->enabled());
   }
 
   // Read aloud, a message is from its Reply-To name when it carries one.
   void speechNamesTheReplyToSender() {
-    Host host;
-    MessageView view;
-    view.resize(640, 400);
-    HeaderPanel panel;
-    MessageDisplay display(view, panel);
-    CommandRegistry registry;
-    std::function<void()> onStopSound;
-    SoundCommands* commands =
-        RegisterSoundCommands(registry, host, view, display, onStopSound, &host.window);
+    SoundRig rig;
     QwkHeader h = QwkHeader::Blank();
     h.SetField(qwk::kFromOffset, qwk::kNameWidth, "GATEWAY");
     h.SetField(qwk::kToOffset, qwk::kNameWidth, "JOHN DOE");
@@ -178,11 +177,11 @@ class SoundCommandsTest : public QObject {
     const std::string body = "See you on Monday at the usual place, bring the notes please.\xE3";
     const std::string withReplyTo =
         "\xE3Reply-To: Jane Roe <jane@example.org>\xE3\xE3" + body + body + body;
-    display.ShowArchived(h, withReplyTo, "src", 0, -1, 0, DisplayOptions{});
-    QCOMPARE(SpeechHeaderChunk(commands->ShownForSpeech()),
+    rig.display.ShowArchived(h, withReplyTo, "src", 0, -1, 0, DisplayOptions{});
+    QCOMPARE(SpeechHeaderChunk(rig.commands->ShownForSpeech()),
              std::string("from jane roe; to john doe; about meeting"));
-    display.ShowArchived(h, body + body, "src", 0, -1, 0, DisplayOptions{});
-    QCOMPARE(SpeechHeaderChunk(commands->ShownForSpeech()),
+    rig.display.ShowArchived(h, body + body, "src", 0, -1, 0, DisplayOptions{});
+    QCOMPARE(SpeechHeaderChunk(rig.commands->ShownForSpeech()),
              std::string("from gateway; to john doe; about meeting"));
   }
 
@@ -200,19 +199,11 @@ class SoundCommandsTest : public QObject {
     ro.workDir = dir.path();
     test::ScriptedPrompter prompter;
     QCOMPARE(ReadPacket(t, ro, prompter), 1);
-    Host host;
-    MessageView view;
-    view.resize(640, 400);
-    HeaderPanel panel;
-    MessageDisplay display(view, panel);
-    CommandRegistry registry;
-    std::function<void()> onStopSound;
-    SoundCommands* commands =
-        RegisterSoundCommands(registry, host, view, display, onStopSound, &host.window);
+    SoundRig rig;
     DisplayOptions opt;
     opt.packetCodePage = kCp437;
-    QVERIFY(display.ShowMessage(t, -1 - 0, 0, opt));
-    const SpeechMessage said = commands->ShownForSpeech();
+    QVERIFY(rig.display.ShowMessage(t, -1 - 0, 0, opt));
+    const SpeechMessage said = rig.commands->ShownForSpeech();
     QVERIFY(!said.lines.empty());
     QCOMPARE(said.lines[0], std::string("Caf\xE9 au lait"));  // the Windows set
   }
