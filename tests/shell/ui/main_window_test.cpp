@@ -787,7 +787,12 @@ class MainWindowTest : public QObject {
       QCOMPARE(d->windowTitle(), QStringLiteral("Save Clipboard"));
       auto* f = qobject_cast<QFileDialog*>(d);
       QVERIFY(f);
-      f->selectFile(QString::fromStdString(file.string()));
+      QCOMPARE(f->directory().absolutePath(), QString::fromStdString(file.parent_path().string()));
+      // The name is typed into the name field: selectFile() leaves the field
+      // alone once it has the focus, which arrives at its own time.
+      auto* name = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name);
+      name->setText(QString::fromStdString(file.filename().string()));
       // Closed as OK without the dialog's own checks, which read the
       // directory in a thread of their own and can stall on a loaded machine.
       static_cast<QDialog*>(f)->done(QDialog::Accepted);
