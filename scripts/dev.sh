@@ -17,7 +17,7 @@ packages=(
   hunspell hunspell-en-us hunspell-pt-br poppler-utils
   wamerican wamerican-large wbrazilian wspanish wfrench
   xauth xvfb
-  desktop-file-utils xdg-utils appstream shared-mime-info libglib2.0-bin
+  desktop-file-utils xdg-utils appstream shared-mime-info libglib2.0-bin libxml2-utils librsvg2-bin
 )
 
 # The fuzz targets build with clang and its libFuzzer runtime.
