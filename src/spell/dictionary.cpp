@@ -13,6 +13,7 @@
 
 #include "core/le.h"
 #include "core/profile_file.h"
+#include "core/settings.h"
 #include "core/string_table.h"
 #include "spell/dict_order.h"
 #include "spell/text_file.h"
@@ -54,21 +55,51 @@ std::uint32_t FileTime32(const fs::path& path) {
   return static_cast<std::uint32_t>(st.st_mtime);
 }
 
+fs::path DictionaryUserDir(const fs::path& programDir) {
+  fs::path dir = SeedDirectory(programDir);
+  if (dir == programDir) return {};
+  return dir;
+}
+
 SpellDictionary::SpellDictionary(Prompter& prompter, fs::path dir, WaitBox* waitBox)
     : m_prompter(prompter), m_dir(std::move(dir)), m_waitBox(waitBox) {}
+
+SpellDictionary::SpellDictionary(Prompter& prompter, fs::path dir, fs::path userDir,
+                                 WaitBox* waitBox)
+    : m_prompter(prompter),
+      m_dir(std::move(dir)),
+      m_userDir(std::move(userDir)),
+      m_waitBox(waitBox) {}
 
 SpellDictionary::~SpellDictionary() {
   DictionaryClose();
 }
 
-fs::path SpellDictionary::DctPath() const {
-  return m_dir / (m_base + ".DCT");
+namespace {
+
+// The user's copy of `name` when there is one, else the shipped file.
+fs::path ReadPath(const fs::path& dir, const fs::path& userDir, const std::string& name) {
+  if (!userDir.empty()) {
+    std::error_code ec;
+    fs::path mine = userDir / name;
+    if (fs::exists(mine, ec)) return mine;
+  }
+  return dir / name;
+}
+
+}  // namespace
+
+fs::path SpellDictionary::DctPath(std::string_view base) const {
+  return ReadPath(m_dir, m_userDir, std::string(base) + ".DCT");
+}
+fs::path SpellDictionary::IniPath(std::string_view base) const {
+  return ReadPath(m_dir, m_userDir, std::string(base) + ".INI");
 }
 fs::path SpellDictionary::IdxPath() const {
-  return m_dir / (m_base + ".IDX");
+  return WriteDir() / (m_base + ".IDX");
 }
-fs::path SpellDictionary::IniPath() const {
-  return m_dir / (m_base + ".INI");
+fs::path SpellDictionary::AddedWordsPath() const {
+  return WriteDir() / (m_base + ".INI");
 }
 
 void SpellDictionary::Reset() {
@@ -140,19 +171,26 @@ bool SpellDictionary::DictionaryOpen(std::string_view baseName) {
 
   LoadAffixRules(IniPath());
 
+  // The user's index first; a shipped word list may come with a shipped index
+  // that still fits it.
   const std::uint32_t mtime = FileTime32(dct);
-  if (!ReadIndex(mtime, entries)) {
+  bool indexed = ReadIndex(IdxPath(), mtime, entries);
+  if (!indexed && !m_userDir.empty() && dct == m_dir / (m_base + ".DCT")) {
+    indexed = ReadIndex(m_dir / (m_base + ".IDX"), mtime, entries);
+  }
+  if (!indexed) {
     RebuildIndex(entries, length);
     if (!WriteIndex(mtime)) {
-      m_prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotCreateIndex));
+      m_prompter.ErrorBoxPath(LoadStr(static_cast<int>(SpellText::kCannotCreateIndex)) + "\n ",
+                              IdxPath());
     }
   }
   m_open = true;
   return true;
 }
 
-bool SpellDictionary::ReadIndex(std::uint32_t mtime, std::uint32_t n) {
-  File f(std::fopen(IdxPath().c_str(), "rb"));
+bool SpellDictionary::ReadIndex(const fs::path& idx, std::uint32_t mtime, std::uint32_t n) {
+  File f(std::fopen(idx.c_str(), "rb"));
   if (!f) return false;
   unsigned char head[12];
   if (std::fread(head, 1, sizeof head, f.get()) != sizeof head) return false;
@@ -228,6 +266,8 @@ bool SpellDictionary::WriteIndex(std::uint32_t mtime) const {
     std::memcpy(&bytes[12 + i * 12], m_index[i].word.data(), kIndexWordWidth);
     PutU32(&bytes[12 + i * 12 + 8], m_index[i].offset);
   }
+  std::error_code ec;
+  if (!m_userDir.empty()) fs::create_directories(m_userDir, ec);
   File f(std::fopen(IdxPath().c_str(), "wb"));
   if (!f) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
@@ -433,14 +473,25 @@ bool SpellDictionary::CheckWord(std::string_view word) {
 
 bool SpellDictionary::AddToDictionary(std::string_view word) {
   if (!m_open) return false;
+  // Accepted from now on, whatever becomes of the file.
+  UserWordAdd(word);
+  const fs::path target = AddedWordsPath();
+  if (!m_userDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(m_userDir, ec);
+    // The user's copy carries the shipped rules along; a copy that could not
+    // be made must not be replaced by a file that would hide them.
+    const std::string name = m_base + ".INI";
+    UserCopyOfProgramFile(m_dir, m_userDir, name);
+    if (fs::exists(m_dir / name, ec) && !fs::exists(target, ec)) return false;
+  }
   const int n = m_addedWords + 1;
-  ProfileFile ini(IniPath());
+  ProfileFile ini(target);
   if (!ini.PutStrings("new",
                       {{"words", std::to_string(n)}, {std::to_string(n), std::string(word)}})) {
     return false;
   }
   m_addedWords = n;
-  UserWordAdd(word);
   return true;
 }
 

@@ -2,7 +2,9 @@
 // words and the affix rules, with the word check and its suggestions.
 //
 // Files of a dictionary with base name B (up to 4 characters), all in one
-// directory (the program's directory in the reader):
+// directory (the program's directory in the reader), or, for a reader
+// installed where the user cannot write, shipped in the program's directory
+// with the user's own files in the user's data directory (see below):
 //   B.DCT  the word list: one word a line (at most 30 characters), lines ended
 //          by CR LF, Windows character set, sorted by DictCompare
 //   B.IDX  the sampled index, rebuilt whenever it does not match B.DCT
@@ -17,6 +19,15 @@
 //   12      N * 12  entries: word field (the first 7 characters of a word,
 //                   zero-padded to 8 bytes), offset of its line in B.DCT (4)
 // Entry 0 is the first word at offset 0; the others sample the list evenly.
+//
+// Where the user's files go. With no user directory every file is read from
+// and written to the dictionary directory. With one (the program directory is
+// not the user's to write), the user's copy of a file in the user directory
+// is read when it exists, else the shipped file: B.INI's added words are
+// written to the user's copy (made from the shipped B.INI at the first added
+// word, so the rules come along), a built B.IDX goes to the user directory,
+// and a word list the update rewrote is the user's B.DCT. The shipped files
+// are never written.
 //
 // Use: DictionaryOpen; around every check run LookupBegin ... LookupEnd, with
 // CheckWord for each word of the text; DictionaryClose.
@@ -82,10 +93,19 @@ std::uint32_t IndexEntryCount(std::uint64_t wordListLength);
 // The modification time of a file as B.IDX records it (0 when it has none).
 std::uint32_t FileTime32(const std::filesystem::path& path);
 
+// The user directory for dictionaries shipped in `programDir`: empty when the
+// user may write there (everything stays beside the program), else the
+// user's data directory ($XDG_DATA_HOME/tazlon), as for the program's other
+// files.
+std::filesystem::path DictionaryUserDir(const std::filesystem::path& programDir);
+
 class SpellDictionary {
  public:
   // `dir` holds the dictionary files. `waitBox` may be null.
   SpellDictionary(Prompter& prompter, std::filesystem::path dir, WaitBox* waitBox = nullptr);
+  // The shipped files in `dir`, the user's in `userDir` (empty: in `dir`).
+  SpellDictionary(Prompter& prompter, std::filesystem::path dir, std::filesystem::path userDir,
+                  WaitBox* waitBox);
   ~SpellDictionary();
   SpellDictionary(const SpellDictionary&) = delete;
   SpellDictionary& operator=(const SpellDictionary&) = delete;
@@ -98,9 +118,19 @@ class SpellDictionary {
   bool IsOpen() const { return m_open; }
   const std::string& BaseName() const { return m_base; }
   const std::filesystem::path& Dir() const { return m_dir; }
-  std::filesystem::path DctPath() const;
+  const std::filesystem::path& UserDir() const { return m_userDir; }
+  // Where the user's files of a dictionary are written: UserDir(), or Dir()
+  // when there is none.
+  const std::filesystem::path& WriteDir() const { return m_userDir.empty() ? m_dir : m_userDir; }
+  // The files of the open dictionary (or of `base`) as they are read: the
+  // user's copy when there is one, else the shipped file.
+  std::filesystem::path DctPath() const { return DctPath(m_base); }
+  std::filesystem::path IniPath() const { return IniPath(m_base); }
+  std::filesystem::path DctPath(std::string_view base) const;
+  std::filesystem::path IniPath(std::string_view base) const;
+  // Where the index is written, and the added words.
   std::filesystem::path IdxPath() const;
-  std::filesystem::path IniPath() const;
+  std::filesystem::path AddedWordsPath() const;
 
   // REQUIRES: IsOpen(). Opens the word list for reading and empties the cache.
   bool LookupBegin();
@@ -135,20 +165,23 @@ class SpellDictionary {
 
   // The count of added words in section [new] of B.INI.
   int AddedWordCount() const { return m_addedWords; }
-  // Appends `word` to section [new] of B.INI under the next key, raises the
-  // count and accepts the word from now on. False when B.INI cannot be written.
+  // Appends `word` to section [new] of B.INI (AddedWordsPath()) under the
+  // next key and raises the count. The word is accepted from now on, also
+  // when the file cannot be written: then the answer is false (the caller
+  // reports AddedWordsPath()) and the word lasts while the dictionary is open.
   bool AddToDictionary(std::string_view word);
 
   const std::vector<IndexEntry>& Index() const { return m_index; }
 
  private:
-  bool ReadIndex(std::uint32_t mtime, std::uint32_t n);
+  bool ReadIndex(const std::filesystem::path& idx, std::uint32_t mtime, std::uint32_t n);
   void RebuildIndex(std::uint32_t n, std::uint64_t length);
   bool WriteIndex(std::uint32_t mtime) const;
   void Reset();
 
   Prompter& m_prompter;
   std::filesystem::path m_dir;
+  std::filesystem::path m_userDir;
   WaitBox* m_waitBox;
   bool m_open = false;
   std::string m_base;

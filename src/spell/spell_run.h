@@ -55,7 +55,8 @@ bool SpellChangeAccepted(SpellDictionary& dict, std::string_view text);
 void SpellSkip(SpellDictionary& dict, std::string_view word);
 // "&Add to Dic": the text goes into section [new] of the dictionary's .INI.
 // False for an empty text, a text longer than 30 characters (a word list
-// holds no longer word), or when the .INI cannot be written.
+// holds no longer word), or when the .INI cannot be written (the text is then
+// accepted until the dictionary closes; AddedWordsPath() names the file).
 bool SpellAddToDictionary(SpellDictionary& dict, std::string_view text);
 
 }  // namespace tazlon::spell

@@ -31,11 +31,15 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
                                std::string_view baseName,
                                const std::optional<std::string>& reopen) {
   UpdateOutcome out;
-  const fs::path dir = dict.Dir();
+  // The word list and the added words as the dictionary reads them; the new
+  // list, its index and the emptied [new] go where the user's files go (the
+  // shipped files of an installed reader are never written).
+  const fs::path dir = dict.WriteDir();
   const std::string base(baseName);
-  const fs::path dct = dir / (base + ".DCT");
+  const fs::path dct = dict.DctPath(base);
   const fs::path idx = dir / (base + ".IDX");
-  ProfileFile ini(dir / (base + ".INI"));
+  const fs::path iniRead = dict.IniPath(base);
+  ProfileFile ini(iniRead);
 
   const int n = ini.GetInt("new", "words", 0);
   if (n <= 0) return out;
@@ -94,9 +98,11 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
 
   File in(std::fopen(dct.c_str(), "rb"));
   if (!in) {
-    prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotUse), dct.string());
+    prompter.ErrorBoxPath(LoadStr(static_cast<int>(SpellText::kCannotUse)), dct);
     return fail(UpdateResult::kFailed);
   }
+  std::error_code ec;
+  if (dir != dict.Dir()) fs::create_directories(dir, ec);
   std::string pattern = (dir / (base + "XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   File outFile(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
@@ -107,8 +113,8 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
       ::unlink(pattern.c_str());
     }
     in.reset();  // before the dictionary in use is opened again
-    prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotUse),
-                         dir.string() + ": " + std::strerror(error));
+    prompter.ErrorBoxPath(LoadStr(static_cast<int>(SpellText::kCannotUse)),
+                          dir.string() + ": " + std::strerror(error));
     return fail(UpdateResult::kFailed);
   }
   const fs::path temp = pattern;
@@ -162,18 +168,22 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
 
   // The new list takes the old one's place in one step; until then nothing of
   // the user's is touched.
-  std::error_code ec;
+  const fs::path newDct = dir / (base + ".DCT");
   if (ok) {
     struct stat st;
     if (::stat(dct.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
-    fs::rename(temp, dct, ec);
+    fs::rename(temp, newDct, ec);
   }
   if (!ok || ec) {
     fs::remove(temp, ec);
-    prompter.ErrorBoxStr(static_cast<int>(SpellText::kCannotUse), dct.string());
+    prompter.ErrorBoxPath(LoadStr(static_cast<int>(SpellText::kCannotUse)), newDct);
     return fail(UpdateResult::kFailed);
   }
-  ini.DeleteSection("new");
+  // The merged words leave [new] of the user's B.INI (a copy of the shipped
+  // one first, when the words came from there).
+  const fs::path iniWritten = dir / (base + ".INI");
+  if (iniWritten != iniRead) UserCopyOfProgramFile(dict.Dir(), dir, base + ".INI");
+  ProfileFile(iniWritten).DeleteSection("new");
   // The index records the list's time in whole seconds; a list rewritten
   // within the same second must not keep its old index.
   fs::remove(idx, ec);
@@ -200,6 +210,15 @@ std::vector<std::string> ListDictionaries(const fs::path& dir) {
     if (ext == ".dct" && e.is_regular_file(ec)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ListDictionaries(const fs::path& dir, const fs::path& userDir) {
+  std::vector<std::string> names = ListDictionaries(dir);
+  if (userDir.empty()) return names;
+  for (std::string& name : ListDictionaries(userDir)) names.push_back(std::move(name));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 

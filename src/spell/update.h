@@ -38,5 +38,9 @@ UpdateOutcome UpdateDictionary(SpellDictionary& dict, Prompter& prompter, WaitBo
 
 // The word lists of `dir` (files named *.dct in any case), as file names, sorted.
 std::vector<std::string> ListDictionaries(const std::filesystem::path& dir);
+// The word lists of the program directory and of the user directory (may be
+// empty) together, each name once.
+std::vector<std::string> ListDictionaries(const std::filesystem::path& dir,
+                                          const std::filesystem::path& userDir);
 
 }  // namespace tazlon::spell

@@ -268,7 +268,8 @@ TEST(DictionaryOpen, FailuresAndTheUsersWords) {
   MakeDictionary(dir, "ROIX", {"alpha", "beta"});
   prompter.clear();
   ASSERT_TRUE(dict.DictionaryOpen("ROIX"));
-  EXPECT_EQ(prompter.errors(), std::vector<std::string>{"Spell - Can't create index file"});
+  EXPECT_EQ(prompter.errors(), std::vector<std::string>{"Spell - Can't create index file\n " +
+                                                        (dir / "ROIX.IDX").string()});
   ASSERT_TRUE(dict.LookupBegin());
   std::string stored;
   EXPECT_TRUE(dict.LookupWord("beta", stored));

@@ -21,7 +21,7 @@ using tazlon::test::WriteFileBytes;
 
 // Writes B.DCT with the words as given (CR LF lines) and, when `rules` is not
 // empty, B.INI with them in [Rules].
-inline void MakeDictionary(const TempDir& dir, const std::string& base,
+inline void MakeDictionary(const std::filesystem::path& dir, const std::string& base,
                            const std::vector<std::string>& words,
                            const std::vector<std::string>& rules = {}) {
   std::string text;
@@ -33,6 +33,11 @@ inline void MakeDictionary(const TempDir& dir, const std::string& base,
       entries.emplace_back(std::to_string(i + 1), rules[i]);
     ProfileFile(dir / (base + ".INI")).WriteSection("Rules", entries);
   }
+}
+inline void MakeDictionary(const TempDir& dir, const std::string& base,
+                           const std::vector<std::string>& words,
+                           const std::vector<std::string>& rules = {}) {
+  MakeDictionary(dir.path(), base, words, rules);
 }
 
 // Moves a file's modification time by `seconds`.

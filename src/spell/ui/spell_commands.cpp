@@ -24,7 +24,8 @@ SpellService* RegisterSpellCommands(CommandRegistry& registry, CommandHost& host
 
 void UpdateDictionaryCommand(SpellService& service) {
   SpellDictionary& dict = service.Dictionary();
-  SelectDictionaryDialog choose(ListDictionaries(dict.Dir()), service.dialogParent());
+  SelectDictionaryDialog choose(ListDictionaries(dict.Dir(), dict.UserDir()),
+                                service.dialogParent());
   if (choose.exec() != QDialog::Accepted || choose.chosen().empty()) return;
   const std::string base = fs::path(choose.chosen()).stem().string();
 

@@ -133,11 +133,15 @@ void SpellDialog::AddToDic() {
     m_edit->setFocus();
     return;
   }
-  if (!SpellAddToDictionary(m_dict, text)) {
-    if (!text.empty()) m_prompter.ErrorBoxPath("Can't write", m_dict.IniPath());
+  if (text.empty()) {
     QApplication::beep();
     m_edit->setFocus();
     return;
+  }
+  if (!SpellAddToDictionary(m_dict, text)) {
+    // The word is taken for this session all the same; the user learns where
+    // it could not be kept.
+    m_prompter.ErrorBoxPath("Writing File:\n ", m_dict.AddedWordsPath());
   }
   m_word = text;
   Finish(SpellAnswer::kReplace);

@@ -78,7 +78,8 @@ SpellService::SpellService(Prompter& prompter, Settings& settings, fs::path dir,
       m_settings(settings),
       m_parent(dialogParent),
       m_wait(std::make_unique<QtWaitBox>(dialogParent)),
-      m_dict(std::make_unique<SpellDictionary>(prompter, std::move(dir), m_wait.get())) {
+      m_dict(
+          std::make_unique<SpellDictionary>(prompter, dir, DictionaryUserDir(dir), m_wait.get())) {
   g_instance = this;
 }
 

@@ -59,7 +59,9 @@ class QtWaitBox;
 class SpellService : public QObject {
   Q_OBJECT
  public:
-  // `dir` holds the dictionaries (the program's directory). `settings` gives
+  // `dir` holds the dictionaries (the program's directory); the user's added
+  // words and built indexes go to DictionaryUserDir(dir) when the user may
+  // not write in `dir`. `settings` gives
   // `SpellLang`, the `Spell` entries, `SpellMin` and `SCPos`; a change of
   // dictionary is written to the settings file GlobalIni() names.
   SpellService(Prompter& prompter, Settings& settings, std::filesystem::path dir,

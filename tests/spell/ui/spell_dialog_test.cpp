@@ -283,6 +283,29 @@ class SpellDialogTest : public QObject {
     QVERIFY(m_service->Dictionary().IsOpen());
   }
 
+  // "&Add to Dic" that cannot write the user's words: the box names the file
+  // (UTF-8, as the file system spells it), and the word goes on as added for
+  // this session.
+  void addToDicThatCannotBeWritten() {
+    // A user directory that cannot be made (its parent is a file), even by root.
+    const std::filesystem::path blocked = *m_dir / "ficheiro \xC5\xBC";
+    WriteFileBytes(blocked, "");
+    SpellDictionary dict(m_prompter, m_dir->path(), blocked / "tazlon", nullptr);
+    QVERIFY(dict.DictionaryOpen("OTHR"));
+    m_prompter.clear();
+    QVERIFY(dict.LookupBegin());
+    SpellDialog dialog(dict, m_prompter, "kiwi");
+    dialog.show();
+    Click(&dialog, "add");
+    QCOMPARE(dialog.answer(), SpellAnswer::kReplace);
+    QCOMPARE(dialog.word(), std::string("kiwi"));
+    QCOMPARE(m_prompter.boxes().size(), std::size_t(1));
+    QVERIFY(m_prompter.boxes()[0].utf8);
+    QCOMPARE(m_prompter.boxes()[0].text,
+             "Writing File:\n " + (blocked / "tazlon" / "OTHR.INI").string());
+    QVERIFY(dict.CheckWord("kiwi"));
+  }
+
   // A switch to a dictionary that cannot be opened says so and keeps the one
   // in use; a check with no dictionary says so too.
   void failedSwitchAndNoDictionary() {
