@@ -143,6 +143,7 @@ class UpdateFailureTest : public ::testing::Test {
     EXPECT_EQ(ReadFileBytes(m_dir / "TEST.INI"), m_ini);
     EXPECT_EQ(m_prompter.errors().size(), 1u);
     EXPECT_EQ(m_prompter.errors().at(0).rfind("Can't use dictionary\n->", 0), 0u);
+    EXPECT_TRUE(m_prompter.boxes().at(0).utf8) << "the box names a file";
     EXPECT_TRUE(m_dict.IsOpen());
     EXPECT_EQ(m_dict.BaseName(), "OTHR");
   }
