@@ -6,7 +6,6 @@
 
 #include "core/c_file.h"
 #include "core/codepage.h"
-#include "core/cp1252.h"
 #include "core/limits.h"
 #include "core/prompter.h"
 
@@ -77,7 +76,7 @@ int DecodeFromMessages(AreaMessages& messages, int shownPosition,
     if (!out) {
       // No attachment directory, or no right to write there: say so rather
       // than do nothing.
-      prompter.ErrorBox("Opening File:\n ", Utf8ToWindows(temp.string()));
+      prompter.ErrorBoxPath("Opening File:\n ", temp);
       return 0;
     }
     std::string text;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/c_file.h"
-#include "core/cp1252.h"
 #include "core/prompter.h"
 #include "encode/uucode.h"
 
@@ -120,10 +119,6 @@ std::string SafeName(std::string_view name) {
   return std::string(name);
 }
 
-std::string Shown(const std::filesystem::path& p) {
-  return Utf8ToWindows(p.string());
-}
-
 bool Fits(std::size_t expected, std::size_t length) {
   return expected <= length && length < expected + 3;
 }
@@ -216,7 +211,7 @@ int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser,
                Prompter& prompter) {
   CFile in(std::fopen(path.c_str(), "rb"));
   if (!in) {
-    prompter.ErrorBox("Opening File:\n ", Shown(path));
+    prompter.ErrorBoxPath("Opening File:\n ", path);
     return 0;
   }
   LineReader reader(in.get());
@@ -237,16 +232,16 @@ int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser,
     std::error_code ec;
     // Writing over the text being decoded would destroy it half read.
     if (RefusedTarget(target) || std::filesystem::equivalent(target, path, ec)) {
-      prompter.ErrorBox("Opening File:\n ", Shown(target));
+      prompter.ErrorBoxPath("Opening File:\n ", target);
       continue;
     }
     const bool exists = std::filesystem::exists(target, ec);
     if (exists) {
-      const std::string question = "File: " + Shown(target) + " exists\nOverwrite?";
-      if (prompter.Ask(question, Buttons::YesNo) != Answer::Yes) continue;
+      const std::string question = PathText("File: ", target, " exists\nOverwrite?");
+      if (prompter.AskUtf8(question, Buttons::YesNo) != Answer::Yes) continue;
     }
     if (out.Create(target, exists)) break;
-    prompter.ErrorBox("Opening File:\n ", Shown(target));
+    prompter.ErrorBoxPath("Opening File:\n ", target);
   }
 
   // The first data line tells the alphabet and the length of a full line.
@@ -309,7 +304,7 @@ int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser,
       case LineResult::Aborted:
         return 0;
       case LineResult::WriteFailed:
-        prompter.ErrorBox("Writing File:\n ", Shown(target));
+        prompter.ErrorBoxPath("Writing File:\n ", target);
         return 0;
       case LineResult::Written:
       case LineResult::Skipped:
@@ -324,10 +319,10 @@ int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser,
       if (++lineNumber % kLinesPerPump == 0) prompter.pump();
       if (line.compare(0, 3, "end") == 0) {
         if (!out.Commit()) {
-          prompter.ErrorBox("Writing File:\n ", Shown(target));
+          prompter.ErrorBoxPath("Writing File:\n ", target);
           return 0;
         }
-        prompter.Notice("File " + Shown(target) + "\nCreated successfully");
+        prompter.NoticeUtf8(PathText("File ", target, "\nCreated successfully"));
         return 1;
       }
       const std::size_t expected = ExpectedLineLength(table[static_cast<unsigned char>(line[0])]);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/c_file.h"
-#include "core/cp1252.h"
 #include "core/prompter.h"
 
 namespace tazlon {
@@ -94,14 +93,14 @@ int EncodeFile(const std::filesystem::path& file, Alphabet alphabet,
   std::error_code ec;
   const std::uint64_t size = in ? std::filesystem::file_size(file, ec) : 0;
   if (!in || ec) {
-    prompter.ErrorBox("Opening File:\n ", Utf8ToWindows(file.string()));
+    prompter.ErrorBoxPath("Opening File:\n ", file);
     return 0;
   }
   const std::filesystem::path temp =
       workDir / (alphabet == Alphabet::Uu ? "bintmp.uue" : "bintmp.xxe");
   File out(std::fopen(temp.c_str(), "wb"));
   if (!out) {
-    prompter.ErrorBox("Opening File:\n ", Utf8ToWindows(temp.string()));
+    prompter.ErrorBoxPath("Opening File:\n ", temp);
     return 0;
   }
   bool written = WriteEncodedText(in.get(), file.filename().string(), size, alphabet, out.get(),

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/cp1252.h"
 #include "core/limits.h"
 #include "core/prompter.h"
 
@@ -124,7 +123,7 @@ int SplitSender(const std::filesystem::path& path, const OutgoingReply& reply, i
   std::string text;
   if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
-    prompter.ErrorBox("Opening File:\n ", Utf8ToWindows(path.string()));
+    prompter.ErrorBoxPath("Opening File:\n ", path);
     return -1;
   }
   const std::vector<SplitPart> parts = SplitIntoParts(text, reply, maxLine);

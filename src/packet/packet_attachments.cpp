@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kAttachedNotFound =
     "File attached not found!\nArea: %s Message: %lu\nFile: %s";
-constexpr const char* kAttachedExists = "File Attacched %s exists\nOverwrite?";
+constexpr const char* kAttachedExists = "File Attacched ";
+constexpr const char* kAttachedExistsAfter = " exists\nOverwrite?";
 constexpr const char* kAttachedCopied = "Area: %s\nMessage: %lu\nFile attached:  %s";
 constexpr const char* kOpeningFile = "Opening File:\n ";
 
@@ -37,12 +38,13 @@ std::string_view Trim(std::string_view s) {
 }
 
 // The file-name part of a name from a packet: an attached file is always
-// taken from, and kept in, one directory of our choosing.
+// taken from, and kept in, one directory of our choosing. A NUL would end the
+// name early for the file system, so a name holding one is none.
 std::string BareName(std::string_view name) {
   name = Trim(name);
   if (const std::size_t slash = name.find_last_of("/\\:"); slash != std::string_view::npos)
     name = name.substr(slash + 1);
-  if (name == "." || name == "..") return {};
+  if (name == "." || name == ".." || name.find('\0') != std::string_view::npos) return {};
   return std::string(name);
 }
 
@@ -205,9 +207,9 @@ int ProcessAttachments(const PacketTables& t, const AttachmentList& list, const 
     }
     const fs::path target = attachDir / MemberFileName(e.target, 0);
     if (fs::exists(target, ec)) {
-      char question[512];
-      std::snprintf(question, sizeof question, kAttachedExists, target.string().c_str());
-      if (prompter.AskUtf8(question, Buttons::YesNo, 2) != Answer::Yes) continue;
+      if (prompter.AskUtf8(PathText(kAttachedExists, target, kAttachedExistsAfter), Buttons::YesNo,
+                           2) != Answer::Yes)
+        continue;
     }
     fs::create_directories(attachDir, ec);
     if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) {

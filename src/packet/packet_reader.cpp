@@ -12,6 +12,7 @@
 #include "core/no_case.h"
 #include "core/paths.h"
 #include "packet/board_extensions.h"
+#include "zip/unzip.h"
 
 namespace tazlon {
 namespace fs = std::filesystem;
@@ -80,7 +81,7 @@ unsigned long ParseUnsigned(std::string_view s) {
 // A name from a packet that may only name a file inside the work directory.
 bool IsBareFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string_view::npos;
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 // --- Files ------------------------------------------------------------------
@@ -439,7 +440,13 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
     t.areas.push_back(std::move(a));
   }
   t.viewFiles.push_back("newfiles.dat");
-  for (auto& name : cf.textFiles) t.viewFiles.push_back(name);
+  // CONTROL.DAT spells names in the door's code page 437; the unpacker gave
+  // the files their names in UTF-8 (ASCII names are the same either way).
+  std::vector<std::string> dosNames{std::string()};
+  for (auto& name : cf.textFiles) {
+    t.viewFiles.push_back(MemberFileName(name, 0));
+    dosNames.push_back(name);
+  }
 
   // DOOR.ID.
   std::string doorId;
@@ -614,7 +621,9 @@ int ReadPacket(PacketTables& t, const ReadOptions& options, Prompter& prompter) 
   int j = 0;
   f.newFilesPresent = !FindFileNoCase(dir, t.viewFiles[0]).empty();
   for (std::size_t s = 1; s < t.viewFiles.size(); ++s) {
-    const fs::path found = FindFileNoCase(dir, t.viewFiles[s]);
+    fs::path found = FindFileNoCase(dir, t.viewFiles[s]);
+    // An outside unpacker may have kept the DOS bytes.
+    if (found.empty() && dosNames[s] != t.viewFiles[s]) found = FindFileNoCase(dir, dosNames[s]);
     std::error_code ec;
     if (found.empty() || !fs::is_regular_file(found, ec)) continue;
     ++j;

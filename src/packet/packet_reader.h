@@ -56,7 +56,7 @@ struct ControlFile {
   };
   std::vector<Conference> conferences;  // at most 2047
   bool tooManyConferences = false;      // more than 2047 were announced
-  std::vector<std::string> textFiles;   // at most 9, each at most 13 characters
+  std::vector<std::string> textFiles;   // at most 9, each at most 13 bytes, code page 437
 };
 ControlFile ParseControlFile(std::string_view bytes);
 

@@ -82,7 +82,7 @@ using ViewFiles = std::vector<std::string>;
 // One item the View menu gains after ReadPacket: command 31.. and its file.
 struct ViewMenuItem {
   int command = 0;   // 31..39
-  std::string name;  // file name as shown (and found) in the work directory
+  std::string name;  // file name as shown (and found) in the work directory, UTF-8
   std::filesystem::path path;
 };
 

@@ -96,7 +96,8 @@ bool MidiPlayer::Play(std::span<const std::uint8_t> song, Prompter& prompter) {
   std::string error;
   if (!RenderMidi(song, kMidiPlayRate, kMidiPlayChannels, sound, error,
                   soundFont.empty() ? std::string(kDefaultSoundFont) : soundFont)) {
-    prompter.ErrorBox("MCI:\n", error.substr(0, 120));
+    // The error may name the soundfont's file.
+    prompter.ErrorBoxPath("MCI:\n", error);
     return false;
   }
   std::vector<std::uint8_t> pcm(sound.samples.size() * 2);

@@ -218,7 +218,7 @@ bool SaveMidi(const std::filesystem::path& path, std::span<const std::uint8_t> b
               Prompter& prompter) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    prompter.ErrorBox("Opening File:\n ", Utf8ToWindows(path.filename().string()));
+    prompter.ErrorBoxPath("Opening File:\n ", path.filename());
     return false;
   }
   out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -146,7 +146,7 @@ bool ReadViewFile(const std::filesystem::path& path, std::string& text, Prompter
   text.clear();
   std::ifstream f(path, std::ios::binary);
   if (!f) {
-    prompter.ErrorBox("Opening File:\n ", path.string());
+    prompter.ErrorBoxPath("Opening File:\n ", path);
     return false;
   }
   text.resize(kTextBufferSize + 1);
@@ -154,7 +154,7 @@ bool ReadViewFile(const std::filesystem::path& path, std::string& text, Prompter
   text.resize(static_cast<std::size_t>(f.gcount()));
   if (text.size() > kTextBufferSize) {
     text.resize(kTextBufferSize);
-    prompter.ErrorBox("File too big,truncated ", path.string());
+    prompter.ErrorBoxPath("File too big,truncated ", path);
   }
   return true;
 }

@@ -127,9 +127,12 @@ class UniqueFd {
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, format, args...);
-  return buf;
+  // Whole: a cut could split a UTF-8 letter of a name.
+  const int n = std::snprintf(nullptr, 0, format, args...);
+  if (n <= 0) return {};
+  std::string text(static_cast<std::size_t>(n), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
 }
 
 // A stored name in UTF-8: code page 437 turned into UTF-8, or the bytes as
@@ -149,12 +152,24 @@ std::string NameToUtf8(std::string_view stored, std::uint16_t flags) {
   return out;
 }
 
-// A name as notices show it: in the Windows character set, a NUL (which
-// would cut the text short) as "?".
+// A name as notices show it: in UTF-8 as the file gets it, with a NUL (which
+// would cut the text short) and any byte that is no whole UTF-8 sequence (a
+// flagged name need not be valid, and the cut may split a letter) as "?".
 std::string Shown(std::string_view stored, std::uint16_t flags) {
-  std::string s = Utf8ToWindows(NameToUtf8(stored.substr(0, 255), flags));
-  for (char& c : s)
-    if (c == '\0') c = '?';
+  const std::string name = NameToUtf8(stored.substr(0, 255), flags);
+  std::string s;
+  s.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(name, i, c);
+    if (n == 0 || c == 0) {
+      s += '?';
+      ++i;
+    } else {
+      s.append(name, i, n);
+      i += n;
+    }
+  }
   return s;
 }
 
@@ -490,8 +505,9 @@ class Extractor {
 
  private:
   void Raise(ZipResult r) { m_result = Worse(m_result, r); }
+  // The notices name members: their text is UTF-8.
   void Notice(const std::string& text) {
-    m_prompter.Notice(text, kNoticeCaption, Icon::Information);
+    m_prompter.NoticeUtf8(text, kNoticeCaption, Icon::Information);
   }
 
   void Walk() {

@@ -139,6 +139,25 @@ TEST_F(DecodeTest, OverwriteAndCreateQuestions) {
   EXPECT_EQ(Out(), "fresh");
 }
 
+// A question, a notice and an error box that name a file keep its letters:
+// their texts are UTF-8 around the words they always had.
+TEST_F(DecodeTest, BoxesNamingFilesCarryTheirLetters) {
+  const fs::path target = dir / "Relat\xC3\xB3rio \xC3\xB1.txt";
+  test::WriteFileBytes(target, "old");
+  scripted = true;
+  chooser.AcceptAs(target);
+  prompter.Answer(Answer::Yes);
+  ASSERT_EQ(Decode(EncodedText("data", "out.bin", Alphabet::Uu)), 1);
+  EXPECT_EQ(test::ReadFileBytes(target), "data");
+  const fs::path missing = dir / "\xC3\xB1" / "in.txt";
+  EXPECT_EQ(DecodeFile(missing, chooser, prompter), 0);
+  EXPECT_EQ(prompter.texts(),
+            (std::vector<std::string>{"File: " + target.string() + " exists\nOverwrite?",
+                                      "File " + target.string() + "\nCreated successfully",
+                                      "Opening File:\n " + missing.string()}));
+  for (const Box& box : prompter.boxes()) EXPECT_TRUE(box.utf8) << box.text;
+}
+
 TEST_F(DecodeTest, LinksAtTheTargetAreNeverWrittenThrough) {
   // A link standing in the target directory under the target's name, dangling
   // or pointing at a file elsewhere: refused before any question, and nothing

@@ -27,11 +27,14 @@ TEST(Attachments, LinesAreFoundOnlyAtLineStarts) {
 }
 
 TEST(Attachments, AttachedListEntries) {
+  // A NUL would cut the name short ("..") for the file system.
+  constexpr char withNul[] = "1,3,A.ZIP,..\0.zip\r\n";
   const auto list = ParseAttachedList(
       "3,1045,F1.ZIP,report.zip\r\n"
       " 7, 99 ,F2.ZIP,../../.profile\r\n"  // a name never leaves the directory
       "bad line\r\n"
-      "1,2,,empty\r\n");
+      "1,2,,empty\r\n" +
+      std::string(withNul, sizeof withNul - 1));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].conference, 3);
   EXPECT_EQ(list[0].message, 1045u);

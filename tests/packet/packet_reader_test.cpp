@@ -75,8 +75,10 @@ TEST(ControlFile, FieldsAreCutAndLineEndsOfAnyKindWork) {
     p.lineEnd = end;
     p.bbsName = std::string(60, 'B');
     p.conferences = {{0, "Main"}, {5, "A very long conference name"}};
-    p.textFiles = {"WELCOME", "NEWS.TXT", "TOOLONGFILENAME.TXT", "../../etc/passwd", "GOODBYE",
-                   "0",       "IGNORED"};
+    const std::string withNul("..\0X", 4);  // ".." to the file system
+    p.textFiles = {
+        "WELCOME", "NEWS.TXT", "TOOLONGFILENAME.TXT", "../../etc/passwd", withNul, "GOODBYE",
+        "0",       "IGNORED"};
     const ControlFile cf = ParseControlFile(p.ControlDat());
     EXPECT_EQ(cf.facts.bbsName, std::string(46, 'B'));
     ASSERT_EQ(cf.conferences.size(), 2u);
@@ -446,6 +448,22 @@ TEST_F(ReadPacketTest, ViewMenuFiles) {
   EXPECT_EQ(tables.viewMenu[2].name, "BLT-1000");
   EXPECT_EQ(tables.viewMenu[8].command, 39);
   EXPECT_EQ(tables.viewFiles, (ViewFiles{"newfiles.dat", "WELCOME", "goodbye"}));
+}
+
+// CONTROL.DAT spells names in code page 437 ("\x87" is "\xC3\xA7"): the menu
+// shows them in UTF-8, the name the unpacker gave the file; a file an outside
+// unpacker left under the DOS bytes is found too.
+TEST_F(ReadPacketTest, ViewFilesNamedInDosLetters) {
+  QwkPacketSpec p;
+  p.messages = {Msg("m")};
+  p.textFiles = {"GAR\x87ON.TXT", "NOTI\x82S"};
+  p.files = {{"GAR\xC3\xA7ON.TXT", "a"}, {"NOTI\x82S", "b"}};
+  ASSERT_EQ(Read(p), 1);
+  ASSERT_EQ(tables.viewMenu.size(), 2u);
+  EXPECT_EQ(tables.viewMenu[0].name, "GAR\xC3\xA7ON.TXT");
+  EXPECT_EQ(tables.viewMenu[0].path, dir / "GAR\xC3\xA7ON.TXT");
+  EXPECT_EQ(tables.viewMenu[1].name, "NOTI\xC3\xA9S");
+  EXPECT_EQ(tables.viewMenu[1].path, dir / "NOTI\x82S");
 }
 
 }  // namespace

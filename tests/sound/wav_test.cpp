@@ -207,8 +207,9 @@ TEST(Midi, InsertionRules) {
   const Bytes song = {'M', 'T', 'h', 'd', 1, 2, 3};
   ASSERT_TRUE(SaveMidi(dir / "out.mid", song, prompter));
   EXPECT_EQ(test::ReadFileBytes(dir / "out.mid"), std::string(song.begin(), song.end()));
-  EXPECT_FALSE(SaveMidi(dir / "no" / "x.mid", song, prompter));
-  EXPECT_EQ(prompter.errors().back(), "Opening File:\n x.mid");
+  EXPECT_FALSE(SaveMidi(dir / "no" / "Relat\xC3\xB3rio \xC3\xB1.mid", song, prompter));
+  EXPECT_EQ(prompter.errors().back(), "Opening File:\n Relat\xC3\xB3rio \xC3\xB1.mid");
+  EXPECT_TRUE(prompter.boxes().back().utf8);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "core/codepage.h"
 #include "core/profile_file.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
-#include "core/codepage.h"
 #include "view/header_fields.h"
 #include "view/message_view_model.h"
 
@@ -237,11 +237,13 @@ TEST(MessageText, ViewFiles) {
   EXPECT_TRUE(ReadViewFile(dir / "BLT-1", text, p));
   EXPECT_EQ(text, "bulletin\r\n");
   EXPECT_TRUE(p.boxes().empty());
-  test::WriteFileBytes(dir / "BIG", std::string(50000, 'x'));
-  EXPECT_TRUE(ReadViewFile(dir / "BIG", text, p));
+  const auto big = dir / "Relat\xC3\xB3rio \xC3\xB1.txt";
+  test::WriteFileBytes(big, std::string(50000, 'x'));
+  EXPECT_TRUE(ReadViewFile(big, text, p));
   EXPECT_EQ(text.size(), 44018u);
   ASSERT_EQ(p.errors().size(), 1u);
-  EXPECT_EQ(p.errors()[0], "File too big,truncated " + (dir / "BIG").string());
+  EXPECT_EQ(p.errors()[0], "File too big,truncated " + big.string());
+  EXPECT_TRUE(p.boxes()[0].utf8);
 }
 
 }  // namespace

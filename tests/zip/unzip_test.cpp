@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/busy.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 #include "unzip_archive_builder.h"
-#include "core/busy.h"
 #include "zip/unzip.h"
 
 namespace tazlon {
@@ -328,14 +328,27 @@ TEST(UnzipArchive, DosNamesBecomeUtf8) {
     EXPECT_EQ(run.File(c.file), "data") << c.file;
     EXPECT_EQ(run.Count(), 2) << c.file;
   }
-  // Notices show the name in the Windows character set.
-  ZipMember damaged = Stored("\x80X.TXT", "data");
-  damaged.crc = 1;
-  Extraction run;
-  EXPECT_EQ(run.Unzip(BuildZip({damaged, Stored("PAD.TXT", std::string(60, 'p'))})),
-            ZipResult::kWarning);
-  ASSERT_EQ(run.Notices().size(), 1u);
-  EXPECT_EQ(run.Notices()[0].rfind("File: \xC7X.TXT ", 0), 0u) << run.Notices()[0];
+  // Notices show the name as the file gets it, in a UTF-8 box; a flagged
+  // name that is not UTF-8 shows "?" for the bytes that are not.
+  const struct {
+    std::string stored;
+    std::uint16_t flags;
+    std::string shown;
+  } notices[] = {
+      {"\x80X.TXT", 0, "File: \xC3\x87X.TXT "},
+      {"\xC3X\xFF.TXT", 0x0800, "File: ?X?.TXT "},
+  };
+  for (const auto& c : notices) {
+    ZipMember damaged = Stored(c.stored, "data");
+    damaged.flags = c.flags;
+    damaged.crc = 1;
+    Extraction run;
+    EXPECT_EQ(run.Unzip(BuildZip({damaged, Stored("PAD.TXT", std::string(60, 'p'))})),
+              ZipResult::kWarning);
+    ASSERT_EQ(run.Notices().size(), 1u);
+    EXPECT_EQ(run.Notices()[0].rfind(c.shown, 0), 0u) << run.Notices()[0];
+    for (const Box& box : run.prompter.boxes()) EXPECT_EQ(box.utf8, box.caption == "zip/unzip");
+  }
 }
 
 // Archives made to unpack far more than they hold: members whose data
