@@ -281,7 +281,7 @@ PrintResult PrintMessages(QWidget* parent, const std::vector<PrintItem>& items,
   // whatever happens (QTemporaryFile), once handed on or cancelled.
   QTemporaryFile pdf(QDir(port->TempDirectory()).filePath(QStringLiteral("tazlon-XXXXXX.pdf")));
   if (!pdf.open()) {
-    prompter.ErrorBox(kCantStart, pdf.fileName().toStdString());
+    prompter.ErrorBoxPath(kCantStart, std::filesystem::path(pdf.fileName().toStdString()));
     return PrintResult::Failed;
   }
   pdf.close();
@@ -335,7 +335,8 @@ PrintResult PrintMessages(QWidget* parent, const std::vector<PrintItem>& items,
 
   QString error;
   if (!port->Submit(chosen, pdf.fileName(), error)) {
-    prompter.ErrorBox(kCantStart, error.toStdString());
+    // The file printed to, or what lp said (either in UTF-8).
+    prompter.ErrorBoxPath(kCantStart, std::filesystem::path(error.toStdString()));
     return PrintResult::Failed;
   }
   return PrintResult::Printed;

@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
                      if (!path.isEmpty()) window.OpenFromPath(path);
                    });
   // The display font file beside the program, when there is one.
-  const QString fontFile = QString::fromStdString((tazlon::ProgramDir() / "ZIZEVIR.ERA").string());
+  const std::filesystem::path fontPath = tazlon::ProgramDir() / "ZIZEVIR.ERA";
+  const QString fontFile = QString::fromStdString(fontPath.string());
   if (QFileInfo::exists(fontFile) && !tazlon::DosFont::RegisterFontFile(fontFile)) {
-    window.prompter().ErrorBox("Can't load display font\n ", fontFile.toStdString());
+    window.prompter().ErrorBoxPath("Can't load display font\n ", fontPath);
   }
   window.FitWindowToFont(true);
   window.show();

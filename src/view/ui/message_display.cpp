@@ -114,7 +114,7 @@ int MessageDisplay::ShowReply(const std::filesystem::path& replyFile, std::uint3
   std::ifstream f(replyFile, std::ios::binary);
   char head[kQwkBlockSize];
   if (!f || !f.seekg(offset) || !f.read(head, sizeof head)) {
-    prompter.ErrorBox("Reading File:\n", replyFile.string());
+    prompter.ErrorBoxPath("Reading File:\n", replyFile);
     return -1;
   }
   const QwkHeader header = QwkHeader::FromBytes(head);

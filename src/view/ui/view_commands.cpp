@@ -105,7 +105,7 @@ void ViewCommands::SaveClipboard(bool clpFile) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   if (!out) {
-    m_host.prompter().ErrorBox("Opening File:\n ", path);
+    m_host.prompter().ErrorBoxPath("Opening File:\n ", std::filesystem::path(path));
     return;
   }
   QApplication::clipboard()->clear();

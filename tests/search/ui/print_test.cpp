@@ -181,15 +181,16 @@ class PrintTest : public QObject {
   void aJobThePrinterRefusesIsReported() {
     test::TempDir dir;
     fs::create_directory(dir / "tmp");
-    // "Print to file" into a directory that does not exist.
-    const fs::path pdf = dir / "missing" / "out.pdf";
+    // "Print to file" into a directory that does not exist; the box names the
+    // file with all its letters.
+    const fs::path pdf = dir / "Relat\xC3\xB3rio \xC3\xB1" / "out.pdf";
     PdfFilePort port(QString::fromStdString(pdf.string()),
                      QString::fromStdString((dir / "tmp").string()));
     test::ScriptedPrompter prompter;
     QCOMPARE(PrintMessages(nullptr, {Item("x")}, {}, prompter, &port), PrintResult::Failed);
-    QCOMPARE(prompter.errors().size(), std::size_t{1});
-    QVERIFY(prompter.errors()[0].find("Unable to start print job") == 0);
-    QVERIFY(prompter.errors()[0].find("missing") != std::string::npos);
+    QCOMPARE(prompter.errors(),
+             std::vector<std::string>{"Unable to start print job" + pdf.string()});
+    QVERIFY(prompter.boxes()[0].utf8);
     QVERIFY(DirEmpty(dir / "tmp"));
   }
 
