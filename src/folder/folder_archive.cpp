@@ -103,6 +103,8 @@ ArchiveRun ArchiveMessages(FolderHandle& h, PacketTables& tables, const std::vec
     record.setText(kFieldKeyword, keyword.substr(0, 12));
     record.setText(kFieldBbs, tables.facts.bbsId);
     record.setStatus(static_cast<uint16_t>(status >= 0 ? status : (m.flags | kArchivedFlag)));
+    // The text stays as the board sent it; the record says how to read it.
+    record.setUtf8Text(IsUtf8Message(tables, index));
     const AppendResult r = AppendMessageAt(h, std::move(message), record, offset, prompter);
     if (r == AppendResult::kWriteFailed) {
       run.failed += static_cast<int>(order.size() - n);

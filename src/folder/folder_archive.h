@@ -51,7 +51,8 @@ std::vector<int> PacketOrder(const PacketTables& tables);
 // Archives the messages `order` of `tables` into the open folder `h`: each
 // text appended to the .TZQ, then its record, with `keyword` (first 12
 // characters), the packet's BBS identifier and status = the message's flags
-// with the archived flag set (or `status` when it is not -1). Only then is
+// with the archived flag set (or `status` when it is not -1), and the
+// UTF-8 bit (kUtf8TextFlag) for a message whose text is UTF-8. Only then is
 // the message marked archived in `tables`. A failed insert is shown and the
 // run goes on; a failed write is shown and ends it. Messages over 44,018
 // bytes are cut to whole blocks. The pump runs after every eighth message.
@@ -69,8 +70,9 @@ inline constexpr uint16_t kReplyStatus = 5;
 
 // A personal message of a new packet into the folder "for_me" under
 // `saveDir` (created without asking): keyword and BBS identifier = the
-// packet's BBS identifier, status 4; the message is marked archived once it
-// is in. Nothing while a folder is open. True when it went in.
+// packet's BBS identifier, status 4 (and the UTF-8 bit for a UTF-8 text);
+// the message is marked archived once it is in. Nothing while a folder is
+// open. True when it went in.
 bool ArchivePersonalMessage(const std::filesystem::path& saveDir, PacketTables& tables, int message,
                             Prompter& prompter);
 

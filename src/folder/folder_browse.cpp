@@ -169,7 +169,24 @@ int FolderSearch::percent() const {
   return static_cast<int>(static_cast<uint64_t>(std::min(m_searched, m_total)) * 99 / m_total) + 1;
 }
 
+namespace {
+
+TextMatcher ByBytes(const MessageMatcher& match) {
+  return [&match](std::string_view message, bool, int& length) {
+    length = 0;
+    return match(message);
+  };
+}
+
+}  // namespace
+
 FindResult FolderSearch::Next(FolderHandle& h, int key, bool restart, const MessageMatcher& match,
+                              FolderHit& hit, Prompter& prompter,
+                              const std::function<void(int)>& progress) {
+  return Next(h, key, restart, ByBytes(match), hit, prompter, progress);
+}
+
+FindResult FolderSearch::Next(FolderHandle& h, int key, bool restart, const TextMatcher& match,
                               FolderHit& hit, Prompter& prompter,
                               const std::function<void(int)>& progress) {
   FolderBase* b = h.base();
@@ -195,7 +212,8 @@ FindResult FolderSearch::Next(FolderHandle& h, int key, bool restart, const Mess
     ++m_searched;
     if (progress && m_searched % 8 == 7) progress(percent());
     if (ReadFolderMessage(h, r, message)) {
-      const long at = match(message);
+      int length = 0;
+      const long at = match(message, r.utf8Text(), length);
       if (at >= 0) {
         if (progress) progress(percent());
         hit.order = m_searched - 1;
@@ -203,6 +221,7 @@ FindResult FolderSearch::Next(FolderHandle& h, int key, bool restart, const Mess
         hit.record = r;
         hit.message = std::move(message);
         hit.offset = at;
+        hit.length = length;
         return FindResult::kFound;
       }
     }
@@ -215,6 +234,11 @@ FindResult FolderSearch::Next(FolderHandle& h, int key, bool restart, const Mess
 
 std::vector<FolderHit> FolderFindAll(FolderHandle& h, int key, const MessageMatcher& match,
                                      int* damaged) {
+  return FolderFindAll(h, key, ByBytes(match), damaged);
+}
+
+std::vector<FolderHit> FolderFindAll(FolderHandle& h, int key, const TextMatcher& match,
+                                     int* damaged) {
   std::vector<FolderHit> hits;
   if (damaged) *damaged = 0;
   FolderBase* b = h.base();
@@ -226,8 +250,10 @@ std::vector<FolderHit> FolderFindAll(FolderHandle& h, int key, const MessageMatc
     if (BaseRead(b, r.bytes.data()) != 0) break;
     if (!ReadFolderMessage(h, r, message)) {
       if (damaged) ++*damaged;
-    } else if (const long at = match(message); at >= 0) {
-      hits.push_back(FolderHit{order, CurrentPosition(h), r, message, at});
+    } else {
+      int length = 0;
+      if (const long at = match(message, r.utf8Text(), length); at >= 0)
+        hits.push_back(FolderHit{order, CurrentPosition(h), r, message, at, length});
     }
     if (BaseKeyNext(b, key) != 0) break;
   }
@@ -256,7 +282,7 @@ bool GoToRecord(FolderHandle& h, int key, uint32_t position) {
 }
 
 std::vector<FolderSearchResult> FindInFolders(const fs::path& saveDir, int key,
-                                              const MessageMatcher& match, FolderHandle* held,
+                                              const TextMatcher& match, FolderHandle* held,
                                               std::vector<std::string>* skipped) {
   std::vector<FolderSearchResult> out;
   for (const std::string& name : ListFolders(saveDir)) {

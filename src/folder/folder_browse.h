@@ -79,6 +79,10 @@ bool CopyCurrentTo(FolderHandle& h, const std::filesystem::path& targetDir, Prom
 // The first match in a whole stored message (from the start of its header
 // block), or -1.
 using MessageMatcher = std::function<long(std::string_view message)>;
+// The same, told whether the message's text is UTF-8 (the record's UTF-8
+// bit); it sets `length` to the match's length in bytes, which in a UTF-8
+// text need not be the pattern's.
+using TextMatcher = std::function<long(std::string_view message, bool utf8, int& length)>;
 
 struct FolderHit {
   uint32_t order = 0;     // the message's place in the key's order, from 0
@@ -86,6 +90,7 @@ struct FolderHit {
   FolderRecord record;
   std::string message;  // header block and text
   long offset = -1;     // of the match, from the start of the header block
+  int length = 0;       // of the match in bytes, as a TextMatcher gave it (else 0)
   bool inText() const { return offset >= 128; }
 };
 
@@ -100,6 +105,9 @@ class FolderSearch {
   // passed over. On kFound the hit's record is current and in h.record().
   // A record that cannot be read shows "Error searching folder\n" with the
   // folder's name: kFailed.
+  FindResult Next(FolderHandle& h, int key, bool restart, const TextMatcher& match, FolderHit& hit,
+                  Prompter& prompter, const std::function<void(int percent)>& progress = {});
+  // A matcher that compares every message by its bytes alike.
   FindResult Next(FolderHandle& h, int key, bool restart, const MessageMatcher& match,
                   FolderHit& hit, Prompter& prompter,
                   const std::function<void(int percent)>& progress = {});
@@ -117,6 +125,8 @@ class FolderSearch {
 // Every message of the folder that matches, in `key` order (the command
 // line's search, and the search over all folders). Damaged records are
 // counted in `damaged` and passed over.
+std::vector<FolderHit> FolderFindAll(FolderHandle& h, int key, const TextMatcher& match,
+                                     int* damaged = nullptr);
 std::vector<FolderHit> FolderFindAll(FolderHandle& h, int key, const MessageMatcher& match,
                                      int* damaged = nullptr);
 
@@ -132,7 +142,7 @@ struct FolderSearchResult {
 // opened (another program holds it, it is damaged) is left out and named
 // in `skipped` with the reason.
 std::vector<FolderSearchResult> FindInFolders(const std::filesystem::path& saveDir, int key,
-                                              const MessageMatcher& match, FolderHandle* held,
+                                              const TextMatcher& match, FolderHandle* held,
                                               std::vector<std::string>* skipped = nullptr);
 
 // Makes record `position` current (the cursor of `key` on it) and reads it

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/cp1252.h"
 #include "core/limits.h"
 #include "core/no_case.h"
 #include "core/string_table.h"
@@ -62,6 +63,45 @@ bool Put(FolderHandle& h, std::string message, FolderRecord& record, uint32_t& o
 }
 
 }  // namespace
+
+bool LooksLikeUtf8Text(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  bool letters = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = DecodeUtf8(text, i, cp);
+    if (n > 1) {
+      if (b < 0xC2) return false;  // an overlong form: bytes of a code page
+      letters = true;
+      i += n;
+      continue;
+    }
+    // An 0xE3 that starts no letter ends a line.
+    const bool lineEnd =
+        b == kPacketLineEnd &&
+        (i + 1 >= text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80);
+    if (lineEnd) {
+      ++i;
+      continue;
+    }
+    // A letter cut short by the end of the text (a message cut to blocks).
+    const std::size_t rest = text.size() - i;
+    if (b >= 0xC2 && b <= 0xF4 && rest < 4) {
+      const std::size_t want = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      bool tail = rest < want;
+      for (std::size_t k = 1; tail && k < rest; ++k)
+        tail = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      if (tail) break;
+    }
+    return false;
+  }
+  return letters;
+}
 
 std::string ImportSummary::Text() const {
   std::string t = std::to_string(imported) + (imported == 1 ? " message" : " messages") +
@@ -151,6 +191,7 @@ ImportSummary ImportMessageFile(FolderHandle& h, const fs::path& file, const Imp
     record.setText(kFieldKeyword, std::string_view(context.keyword).substr(0, 12));
     record.setText(kFieldBbs, context.bbsId);
     record.setStatus(kArchivedFlag);
+    record.setUtf8Text(LooksLikeUtf8Text(std::string_view(message).substr(kQwkBlockSize)));
     if (!note.empty()) s.why.push_back(note);
     if (!Put(h, std::move(message), record, offset, s, prompter, where)) break;
     at += blocks * kQwkBlockSize;
@@ -366,6 +407,7 @@ ImportSummary ImportSav(FolderHandle& h, const fs::path& file, const ImportConte
     record.setText(kFieldKeyword, std::string_view(context.keyword).substr(0, 12));
     record.setText(kFieldBbs, m.bbsId);
     record.setStatus(kArchivedFlag);
+    record.setUtf8Text(LooksLikeUtf8Text(m.text));
     if (m.cut) s.why.push_back(where + ": text beyond 343 blocks left out");
     if (!Put(h, m.header + m.text, record, offset, s, prompter, where)) break;
     prompter.pump();

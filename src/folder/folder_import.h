@@ -21,6 +21,10 @@
 //
 // Both end with a summary: how many messages went in, how many were left out
 // or cut, and why.
+//
+// Neither file says in which character set a text is. A message whose text
+// reads as UTF-8 (LooksLikeUtf8Text) goes in with the record's UTF-8 bit, so
+// a folder recovered from its own .TZQ reads its UTF-8 messages as before.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +54,14 @@ struct ImportContext {
   std::string bbsId;                     // the records' BBS identifier
   const PacketTables* tables = nullptr;  // area names of the open packet, when one is
 };
+
+// True when `text` (a message's text, after its header block) holds at
+// least one UTF-8 letter of two bytes or more and nothing that is not
+// UTF-8, but for 0xE3 line ends (an 0xE3 that starts no letter), the blanks
+// and zeros that pad it to whole blocks, and a last letter the block cut
+// short. Text in a DOS code page practically never passes: its accented
+// letters (0x80-0xA5) cannot stand alone in UTF-8.
+bool LooksLikeUtf8Text(std::string_view text);
 
 // True when `file` is the text file of the open folder `h` (importing it
 // into itself would read what it writes).

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/cp1252.h"
 #include "core/limits.h"
 #include "core/no_case.h"
 #include "core/string_table.h"
@@ -568,11 +569,30 @@ PackResult PackFolder(const fs::path& dir, Prompter& prompter) {
 
 // --- Export -------------------------------------------------------------------------
 
+namespace {
+
+// A UTF-8 field cut at its width may end inside a letter: those bytes
+// become blanks, so the export holds nothing but UTF-8.
+void BlankCutLetter(std::string& s) {
+  std::size_t end = s.size();
+  std::size_t i = end;
+  while (i > 0 && end - i < 4 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) --i;
+  if (i == 0) return;
+  const auto lead = static_cast<unsigned char>(s[i - 1]);
+  if (lead < 0xC0) return;
+  char32_t cp = 0;
+  if (DecodeUtf8(s, i - 1, cp) == 0) std::fill(s.begin() + static_cast<long>(i - 1), s.end(), ' ');
+}
+
+}  // namespace
+
 std::string ExportText(const FolderRecord& r, std::string_view message) {
+  const bool utf8 = r.utf8Text();
   auto field = [&](std::size_t offset, std::size_t width) {
     std::string s(width, ' ');
     for (std::size_t i = 0; i < width && offset + i < message.size(); ++i)
       s[i] = message[offset + i];
+    if (utf8) BlankCutLetter(s);
     return s;
   };
   std::string area = r.text(kFieldArea);
@@ -585,11 +605,22 @@ std::string ExportText(const FolderRecord& r, std::string_view message) {
   out += "\r\n Subj: " + field(qwk::kSubjectOffset, qwk::kNameWidth);
   out += " Date: " + field(qwk::kDateOffset, qwk::kDateWidth);
   out += "  Number: " + field(qwk::kNumberOffset, qwk::kNumberWidth);
+  // A UTF-8 message says so: its text follows in UTF-8, not in the code
+  // page of the messages around it.
+  if (utf8) out += "\r\n Text: UTF-8";
   out += "\r\n\r\n";
   for (std::size_t i = kQwkBlockSize; i < message.size(); ++i) {
     const char c = message[i];
+    const auto b = static_cast<unsigned char>(c);
     if (c == '\0') break;
-    if (static_cast<unsigned char>(c) == kPacketLineEnd) {
+    char32_t cp = 0;
+    std::size_t n = 0;
+    if (utf8 && b >= 0x80 && (n = DecodeUtf8(message, i, cp)) > 1) {
+      // A letter: 0xE3 begins many of them.
+      out.append(message.substr(i, n));
+      i += n - 1;
+    } else if (b == kPacketLineEnd || (utf8 && c == '\n')) {
+      if (utf8 && c == '\n' && !out.empty() && out.back() == '\r') out.pop_back();
       out += "\r\n";
     } else {
       out += c;

@@ -178,7 +178,12 @@ PackResult PackFolder(const std::filesystem::path& dir, Prompter& prompter);
 
 // --- Export -------------------------------------------------------------------------
 // The export text of one message (caption, From/To/Subj/Date/Number lines,
-// the text with 0xE3 as CR LF up to its first zero byte).
+// the text with 0xE3 as CR LF up to its first zero byte). No code page is
+// converted: a message in the board's code page is written in it. A UTF-8
+// message (the record's UTF-8 bit) is written in UTF-8, says so in a line
+// " Text: UTF-8" after the Number line, and has its LF line ends (and the
+// 0xE3 that start no letter) as CR LF; a letter that 0xE3 begins stays whole.
+// (The export is a text to read; neither import reads it back.)
 std::string ExportText(const FolderRecord& r, std::string_view message);
 
 // Appends the text of every message of the folder, in `key` order, to

@@ -39,6 +39,10 @@ uint16_t FolderRecord::status() const {
 void FolderRecord::setStatus(uint16_t v) {
   PutU16(bytes.data() + 123, v);
 }
+void FolderRecord::setUtf8Text(bool on) {
+  const uint16_t s = status();
+  setStatus(static_cast<uint16_t>(on ? s | kUtf8TextFlag : s & ~kUtf8TextFlag));
+}
 
 std::string FolderRecord::text(int field) const {
   const FieldDef& f = kFolderFields[field];

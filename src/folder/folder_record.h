@@ -13,6 +13,14 @@
 //   123     2     uint16               -          status flags
 //   (* unique)
 //
+// Status flags: the low byte holds the message's own flags as the packet
+// had them (1 read, 2 replied, 4 archived; a reply is 5). The high byte is
+// never filled from a message; its bit 0x0100 says the message's text (and
+// the names in its header) is UTF-8, as a current board sent it. A record
+// without that bit holds text in the board's code page, as every folder
+// written before it did; readers that look only at the low byte see the
+// same flags either way.
+//
 // Text fields hold the source up to its end or the field length, the rest
 // zero; a field filled to its length has no terminating zero.
 #pragma once
@@ -44,6 +52,9 @@ enum FolderField : int {
 };
 inline constexpr int kFolderKeyCount = 7;
 
+// Status bit: the message's text is UTF-8.
+inline constexpr uint16_t kUtf8TextFlag = 0x0100;
+
 extern const FieldDef kFolderFields[kFolderFieldCount];
 
 struct FolderRecord {
@@ -55,6 +66,9 @@ struct FolderRecord {
   void setLength(uint16_t v);
   uint16_t status() const;
   void setStatus(uint16_t v);
+  // The status bit kUtf8TextFlag.
+  bool utf8Text() const { return (status() & kUtf8TextFlag) != 0; }
+  void setUtf8Text(bool on);
   // The text of a text field, up to its first zero byte.
   std::string text(int field) const;
   // Bounded copy into a text field, zero-filled.

@@ -17,4 +17,11 @@ long FindInStoredMessage(const SearchPattern& pattern, std::string_view message)
   return pattern.FindIn(SearchableMessage(message));
 }
 
+long FindInStoredMessage(const SearchPattern& pattern, std::string_view message, bool utf8,
+                         int& length) {
+  length = pattern.length();
+  if (!utf8) return FindInStoredMessage(pattern, message);
+  return pattern.FindInUtf8(SearchableMessage(message), length);
+}
+
 }  // namespace tazlon

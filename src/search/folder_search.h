@@ -4,8 +4,8 @@
 // is never searched (its letters would match by chance).
 //
 // The folder walk itself belongs to the folder engine (folder/folder_browse.h,
-// FolderFindNext and FolderFindAll); it is handed FindInStoredMessage with
-// the pattern as its matcher.
+// FolderSearch::Next and FolderFindAll); it is handed FindInStoredMessage
+// with the pattern as its matcher.
 #pragma once
 
 #include <string_view>
@@ -21,5 +21,12 @@ std::string_view SearchableMessage(std::string_view message);
 // The first match of `pattern` in the searchable part of `message`, counted
 // from the start of its header block, or -1.
 long FindInStoredMessage(const SearchPattern& pattern, std::string_view message);
+
+// The same for a message whose text may be UTF-8 (a folder record's UTF-8
+// bit): a UTF-8 message is compared letter by letter, as the packet's search
+// compares a current board's UTF-8 message ("é" typed finds "é" and, without
+// Match case, "É"). `length` gets the match's length in bytes.
+long FindInStoredMessage(const SearchPattern& pattern, std::string_view message, bool utf8,
+                         int& length);
 
 }  // namespace tazlon

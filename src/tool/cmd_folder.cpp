@@ -11,9 +11,11 @@
 // is the directory's own name. `list` prints the records in a key's order
 // (default ptr), one line each: position, ptr, length, status, date, bbs,
 // area, from, to, subject; `--json` prints one array of objects with those
-// members and the keyword. Texts are UTF-8 without trailing blanks; from, to
-// and subject come from the message headers and are converted from code page
-// N (default 2, CP 437), the others from the Windows set. `check` verifies
+// members, the keyword and `utf8` (the record's UTF-8 bit: the message's
+// text is UTF-8; the plain status column shows it as 256 added). Texts are
+// UTF-8 without trailing blanks; from, to and subject come from the message
+// headers and are converted from code page N (default 2, CP 437), or taken
+// as they are for a UTF-8 message; the others from the Windows set. `check` verifies
 // the record list and every index against each other (exit 1 when it finds a
 // difference), `add` archives every message of an unpacked packet into the
 // folder (created when missing), reading the packet with code page N.
@@ -41,6 +43,7 @@
 #include "folder/folder_ops.h"
 #include "folder/folder_record.h"
 #include "packet/packet_reader.h"
+#include "packet/packet_tables.h"
 #include "tool/command.h"
 
 namespace tazlon::tool {
@@ -69,9 +72,11 @@ std::string Trimmed(std::string s) {
 }
 
 // A text field for output: trailing blanks dropped, then to UTF-8 from the
-// message code page `cp`, or from the Windows set when `cp` is -1.
+// message code page `cp` (a UTF-8 message's names as they are), or from the
+// Windows set when `cp` is -1.
 std::string Utf8Field(const FolderRecord& r, int field, int cp = -1) {
   std::string s = Trimmed(r.text(field));
+  if (cp >= 0 && r.utf8Text()) return NameToUtf8(s, true, cp);
   return WindowsToUtf8(cp < 0 ? s : PacketToWindows(s, cp));
 }
 
@@ -155,7 +160,8 @@ int List(const std::vector<std::string>& args) {
                                           {"from", Utf8Field(r, kFieldFrom, cp)},
                                           {"to", Utf8Field(r, kFieldTo, cp)},
                                           {"subject", Utf8Field(r, kFieldSubject, cp)},
-                                          {"keyword", Utf8Field(r, kFieldKeyword)}};
+                                          {"keyword", Utf8Field(r, kFieldKeyword)},
+                                          {"utf8", r.utf8Text()}};
         std::printf("%s\n  %s", first ? "" : ",", o.dump().c_str());
       } else {
         // Columns padded by characters, not bytes.

@@ -91,7 +91,10 @@ int SearchFolder(const std::string& dir, const std::string& windowsText,
   const SearchPattern pattern(windowsText, cp, options);
   int damaged = 0;
   const std::vector<folder::FolderHit> hits = folder::FolderFindAll(
-      *h, key, [&pattern](std::string_view m) { return FindInStoredMessage(pattern, m); },
+      *h, key,
+      [&pattern](std::string_view m, bool utf8, int& length) {
+        return FindInStoredMessage(pattern, m, utf8, length);
+      },
       &damaged);
   using Json = nlohmann::ordered_json;
   Json list = Json::array();

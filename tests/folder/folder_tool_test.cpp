@@ -91,6 +91,26 @@ TEST_F(FolderTool, RealPacketIsArchivedListedAndChecked) {
   EXPECT_EQ(Run("folder check " + Folder()), 0) << out;
 }
 
+// A current board's UTF-8 message: listed with "utf8": true and its names
+// by their letters; the CP 437 one beside it as before; check accepts both.
+TEST_F(FolderTool, Utf8MessagesAreListedByTheirLetters) {
+  test::QwkPacketSpec p;
+  test::QwkMessageSpec utf8;
+  utf8.subject = "¿Qué tal? ñandú";
+  utf8.text = "El ñandú corre.\n";
+  utf8.headers = {{"Utf8", "true"}};
+  test::QwkMessageSpec dos;
+  dos.subject = "Caf\x82";
+  p.messages = {utf8, dos};
+  fs::create_directories(packet);
+  p.WriteTo(packet);
+  ASSERT_EQ(Run("folder add " + Folder() + " " + Packet()), 0) << err;
+  ASSERT_EQ(Run("folder list " + Folder() + " --json"), 0) << err;
+  EXPECT_EQ(Jq("[.[] | [.utf8, .status, .subject] | map(tostring) | join(\"|\")] | join(\",\")"),
+            "true|260|¿Qué tal? ñandú,false|4|Café");
+  ASSERT_EQ(Run("folder check " + Folder()), 0) << out;
+}
+
 // A built packet: code-page names, folded key order, a tree of several levels.
 TEST_F(FolderTool, KeysOrderTheListingAndNamesAreUtf8) {
   test::QwkPacketSpec p;

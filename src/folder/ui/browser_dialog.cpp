@@ -22,6 +22,7 @@
 #include "core/ui/qt_text.h"
 #include "folder/ui/folder_commands.h"
 #include "packet/packet_session.h"
+#include "packet/packet_tables.h"
 #include "packet/qwk_header.h"
 #include "reply/ui/reply_commands.h"
 #include "search/folder_search.h"
@@ -52,6 +53,22 @@ bool SameBoard(std::string a, std::string b) {
   norm(a);
   norm(b);
   return a == b;
+}
+
+// A field of record `r` for the eye: UTF-8 for a UTF-8 message (a letter
+// the field cut short left out), else from the board's code page `cp`.
+QString FieldText(const FolderRecord& r, const std::string& bytes, int cp) {
+  if (!r.utf8Text()) return FromWindows(PacketToWindows(bytes, cp));
+  const std::string letters = NameToUtf8(bytes, true, cp);
+  return QString::fromUtf8(letters.data(), static_cast<qsizetype>(letters.size()));
+}
+
+// At most `size` bytes of a UTF-8 text, never the half of a letter.
+void CutUtf8Bytes(std::string& text, std::size_t size) {
+  if (text.size() <= size) return;
+  std::size_t end = size;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
 }
 
 void SavePos(QWidget* w, const char* key, std::optional<IntPair>& remembered) {
@@ -190,6 +207,7 @@ void FolderBrowser::ShowCurrent(long highlight, int length) {
 
 void FolderBrowser::ShowResult(const FolderSearchResult& result, int length) {
   const FolderHit& hit = result.hit;
+  if (hit.length > 0) length = hit.length;
   const long highlight = hit.inText() ? hit.offset - static_cast<long>(kQwkBlockSize) : -1;
   if (result.folder == m_folder->name()) {
     if (GoToRecord(*m_folder, m_key, hit.position)) {
@@ -212,7 +230,8 @@ void FolderBrowser::ShowMessage(const FolderRecord& r, const std::string& messag
   opt.dateOrder = m_host.settings().iDate;
   opt.dateSeparator = m_host.settings().sDate;
   m_display->ShowArchived(header, message.substr(kQwkBlockSize), FolderCaption(r),
-                          static_cast<std::uint8_t>(r.status()), highlight, length, opt);
+                          static_cast<std::uint8_t>(r.status()), highlight, length, opt,
+                          r.utf8Text());
   m_host.UpdateMenus();
 }
 
@@ -220,7 +239,7 @@ void FolderBrowser::ShowFields() {
   const uint32_t pos = CurrentPosition(*m_folder);
   m_rec->setText(pos ? QString::number(pos) : QString());
   m_keyField->setText(
-      pos ? FromWindows(PacketToWindows(KeyText(m_folder->record(), m_key), codePage()))
+      pos ? FieldText(m_folder->record(), KeyText(m_folder->record(), m_key), codePage())
           : QString());
 }
 
@@ -279,8 +298,19 @@ void FolderBrowser::Last() {
 }
 
 void FolderBrowser::Locate() {
-  const std::string value =
-      WindowsToPacket(ToWindows(m_keyField->text().left(static_cast<int>(kKeyTyped))), codePage());
+  const QString typed = m_keyField->text().left(static_cast<int>(kKeyTyped));
+  // Names are typed as the message shown holds them: a UTF-8 message's by
+  // their letters.
+  const bool letters = m_folder->record().utf8Text() && CurrentPosition(*m_folder) != 0 &&
+                       (m_key == kFieldSubject || m_key == kFieldFrom || m_key == kFieldTo);
+  std::string value;
+  if (letters) {
+    const QByteArray u = typed.toUtf8();
+    value.assign(u.constData(), static_cast<std::size_t>(u.size()));
+    CutUtf8Bytes(value, kKeyTyped);
+  } else {
+    value = WindowsToPacket(ToWindows(typed), codePage());
+  }
   if (LocateInFolder(*m_folder, m_key, value, m_host.prompter())) {
     ShowCurrent();
     ShowFields();
@@ -334,9 +364,21 @@ void FolderBrowser::Reply() {
     m_session.Make();
     if (!m_session.replyOnly()) return;
   }
-  const QwkHeader header =
-      QwkHeader::FromBytes(reinterpret_cast<const std::uint8_t*>(message.data()));
-  m_replies->composer().AnswerOutside(header, message.substr(kQwkBlockSize));
+  QwkHeader header = QwkHeader::FromBytes(reinterpret_cast<const std::uint8_t*>(message.data()));
+  std::string text = message.substr(kQwkBlockSize);
+  if (m_folder->record().utf8Text()) {
+    // Quoted and addressed in the board's code page, as a packet's UTF-8
+    // message is: its letters the code page has, the others "?".
+    const int cp = codePage();
+    for (std::size_t field : {qwk::kToOffset, qwk::kFromOffset, qwk::kSubjectOffset}) {
+      header.SetField(
+          field, qwk::kNameWidth,
+          TextToCodePage(NameToUtf8(header.FieldTrimmed(field, qwk::kNameWidth), true, cp), true,
+                         cp));
+    }
+    text = TextToCodePage(text, true, cp);
+  }
+  m_replies->composer().AnswerOutside(header, text);
   m_replies->StartReply(ComposeKind::ReplyQuote);
   m_host.UpdateMenus();
 }
@@ -460,8 +502,10 @@ void FolderFindDialog::FindNext() {
   FolderHit hit;
   const FindResult result = m_search.Next(
       m_browser.folder(), m_browser.browseKey(), restart,
-      [&pattern](std::string_view m) { return FindInStoredMessage(pattern, m); }, hit,
-      m_host.prompter(),
+      [&pattern](std::string_view m, bool utf8, int& length) {
+        return FindInStoredMessage(pattern, m, utf8, length);
+      },
+      hit, m_host.prompter(),
       [this](int percent) {
         m_bar->setValue(percent);
         m_bar->repaint();
@@ -472,7 +516,7 @@ void FolderFindDialog::FindNext() {
   }
   if (result == FindResult::kFound) {
     m_browser.ShowCurrent(hit.inText() ? hit.offset - static_cast<long>(kQwkBlockSize) : -1,
-                          pattern.length());
+                          hit.length > 0 ? hit.length : pattern.length());
     if (!m_search.finished()) return;
   }
   // Every record searched: the bar full, the beep, "Done" next.
@@ -491,7 +535,9 @@ void FolderFindDialog::FindInAllFolders() {
   std::vector<std::string> skipped;
   m_found = FindInFolders(
       m_browser.folder().dir().parent_path(), m_browser.browseKey(),
-      [&pattern](std::string_view m) { return FindInStoredMessage(pattern, m); },
+      [&pattern](std::string_view m, bool utf8, int& length) {
+        return FindInStoredMessage(pattern, m, utf8, length);
+      },
       &m_browser.folder(), &skipped);
   m_foundLength = pattern.length();
   if (!skipped.empty()) {
@@ -517,7 +563,7 @@ void FolderFindDialog::FindInAllFolders() {
   m_list->clear();
   const int cp = m_browser.codePage();
   for (const FolderSearchResult& r : m_found) {
-    auto field = [&](int f) { return FromWindows(PacketToWindows(r.hit.record.text(f), cp)); };
+    auto field = [&](int f) { return FieldText(r.hit.record, r.hit.record.text(f), cp); };
     auto* item =
         new QTreeWidgetItem({QString::fromStdString(r.folder), field(kFieldSubject).trimmed(),
                              field(kFieldFrom).trimmed(), field(kFieldDate),

@@ -149,15 +149,27 @@ int MessageDisplay::ShowReply(const std::filesystem::path& replyFile, std::uint3
 void MessageDisplay::ShowArchived(const QwkHeader& header, std::string text,
                                   std::string_view sourceText, std::uint8_t flags,
                                   long highlightOffset, int highlightLength,
-                                  const DisplayOptions& opt) {
+                                  const DisplayOptions& opt, bool utf8) {
   m_fromArchive = true;
   m_header = header;
   m_fields = DecodeHeader(header, flags, opt);
+  if (utf8) {
+    // The names by their letters; a letter the field cut short is left out.
+    auto set = [&](std::size_t offset, std::string& windows, std::string& letters) {
+      std::string name = header.FieldTrimmed(offset, qwk::kNameWidth);
+      letters = NameToUtf8(name, true, opt.packetCodePage);
+      windows = NameToWindows(name, true, opt.packetCodePage);
+      if (windows.size() < kHeaderNameWidth) windows.resize(kHeaderNameWidth, ' ');
+    };
+    set(qwk::kFromOffset, m_fields.from, m_fields.fromUtf8);
+    set(qwk::kToOffset, m_fields.to, m_fields.toUtf8);
+    set(qwk::kSubjectOffset, m_fields.subject, m_fields.subjectUtf8);
+  }
   m_fields.archived = true;
   m_fields.area = std::string(sourceText.substr(0, kHeaderArchiveSourceWidth));
   m_fields.number = ArchivedNumberField(header.Number());
   m_messageIndex = -1;
-  m_view.showText(std::move(text), highlightOffset, highlightLength);
+  m_view.showText(std::move(text), highlightOffset, highlightLength, utf8);
   Finish();
 }
 

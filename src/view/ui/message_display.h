@@ -57,10 +57,12 @@ class MessageDisplay {
                 const PacketTables* tables, const DisplayOptions& opt, Prompter& prompter);
 
   // Shows a message of the folder archive: its header, text, the folder's
-  // source text (for the area field) and the keyword match.
+  // source text (for the area field) and the keyword match. `utf8`: the
+  // text and the header's names are UTF-8 (a current board's message; the
+  // match is given in bytes).
   void ShowArchived(const QwkHeader& header, std::string text, std::string_view sourceText,
                     std::uint8_t flags, long highlightOffset, int highlightLength,
-                    const DisplayOptions& opt);
+                    const DisplayOptions& opt, bool utf8 = false);
 
   // Closing the packet: labels only, the logo in the view.
   void Clear();

@@ -257,6 +257,48 @@ class BrowserTest : public QObject {
     b.CheckClean("more");
   }
 
+  // A current board's UTF-8 message read back from the folder by its letters
+  // (text, header names, Key field), found by an accented word in either
+  // case and highlighted over whole letters; the CP 437 message beside it
+  // stays a code-page text.
+  void utf8MessageReadsAndIsFoundByItsLetters() {
+    BrowserFixture b;
+    QwkMessageSpec utf8 = Message(0, "201", "ALL", "SYSOP", "Noticias del Sysop: ¿qu\xC3",
+                                  "06-01-26", "Hola a todos.\nEl ñandú corre.\n");
+    utf8.headers = {{"Utf8", "true"}};
+    b.fx->packet.messages = {
+        utf8, Message(0, "202", "ALL", "SYSOP", "Caf\x82", "06-02-26", Lines({"Un caf\x82."}))};
+    QVERIFY(b.fx->Open());
+    b.Fill("mail");
+    FolderBrowser* w = b.Browse("mail");
+    QVERIFY(w);
+    w->keyButton(2)->click();  // by subject: Caf\x82, Noticias
+    w->button(QStringLiteral("field1070"))->click();
+    QVERIFY(b.view.model().layout().utf8);
+    QCOMPARE(b.display.fields().subjectUtf8, std::string("Noticias del Sysop: ¿qu"));
+    QCOMPARE(w->keyField()->text(), QString::fromUtf8("Noticias del Sysop: ¿qu"));
+    w->button(QStringLiteral("field1069"))->click();
+    QVERIFY(!b.view.model().layout().utf8);
+    QCOMPARE(w->keyField()->text(), QString::fromUtf8("Café"));
+
+    w->button(QStringLiteral("field1055"))->click();
+    FolderFindDialog* find = w->findDialog();
+    QVERIFY(find);
+    find->caseBox()->setChecked(false);  // the letters' case does not count
+    find->textField()->setText(QString::fromUtf8("ÑANDÚ"));
+    find->findNextButton()->click();
+    QVERIFY(b.view.model().layout().utf8);
+    QCOMPARE(b.display.fields().subjectUtf8, std::string("Noticias del Sysop: ¿qu"));
+    QCOMPARE(b.HighlightedLine(), 1);
+    QCOMPARE(b.view.model().layout().lines[1].highlightColumn(), 3);
+    QCOMPARE(b.view.model().layout().highlightLength, 5);  // five letters, seven bytes
+    find->doneButton()->click();
+    w->close();
+    QCOMPARE(folder::OpenFolderCount(), 0);
+    b.CheckClean("mail");
+    QVERIFY(b.fx->host.script.Errors().empty());
+  }
+
   void replyCopyAndDeleteToTheLast() {
     BrowserFixture b;
     QVERIFY(b.fx->Open());
