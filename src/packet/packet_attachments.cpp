@@ -60,9 +60,12 @@ std::uint32_t ToNumber(std::string_view s) {
 
 std::string Format(const char* format, const std::string& a, unsigned long n,
                    const std::string& b) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, format, a.c_str(), n, b.c_str());
-  return buffer;
+  // Whole: a cut could split a UTF-8 letter of a path.
+  const int size = std::snprintf(nullptr, 0, format, a.c_str(), n, b.c_str());
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, a.c_str(), n, b.c_str());
+  return text;
 }
 
 }  // namespace

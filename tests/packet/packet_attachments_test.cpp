@@ -119,7 +119,8 @@ TEST_F(AttachmentPacket, AttachedListWins) {
 
 TEST_F(AttachmentPacket, DosNamesFindTheUnpackedFileAndAreKeptInUtf8) {
   // The list spells names in the door's code page 437; the unpacker named the
-  // file in UTF-8, and the copy is named so too, in a directory with any letters.
+  // file in UTF-8, and the copy is named so too, in a directory with any letters
+  // and a path longer than 512 bytes (shown whole).
   test::QwkPacketSpec p;
   p.messages = {test::QwkMessageSpec{}};
   p.files = {{"ATTACHED.LST",
@@ -127,7 +128,8 @@ TEST_F(AttachmentPacket, DosNamesFindTheUnpackedFileAndAreKeptInUtf8) {
               "E.ZIP,x.zip\r\n"},
              {"R\xC3\x89SUM\xC3\x89.ZIP", "zip"}};
   Open(p);
-  const std::filesystem::path into = attach / "\xC3\x81rea \xD0\x94\xD0\xBE\xD0\xBA";
+  const std::filesystem::path into = attach / std::string(250, 'a') / std::string(250, 'b') /
+                                     "\xC3\x81rea \xD0\x94\xD0\xBE\xD0\xBA";
   EXPECT_EQ(ProcessAttachments(tables, BuildAttachmentList(tables), into, prompter), 1);
   const std::filesystem::path kept = into / "caf\xC3\xA9.zip";
   EXPECT_EQ(test::ReadFileBytes(kept), "zip");
