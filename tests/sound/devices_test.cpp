@@ -144,6 +144,12 @@ TEST(MidiPlayer, PlaysCheckedSongsOneAtATime) {
   EXPECT_FALSE(player.Play(test::Bytes(broken), prompter));
   EXPECT_EQ(prompter.errors().back(), "MCI:\na track without its end");
   EXPECT_EQ(sink.played.size(), 2u);
+
+  // A soundfont that cannot be loaded is named with all its letters.
+  player.soundFont = "/nonexistent/Relat\xC3\xB3rio \xC3\xB1.sf2";
+  EXPECT_FALSE(player.Play(a4, prompter));
+  EXPECT_EQ(prompter.errors().back(), "MCI:\ncannot load the soundfont " + player.soundFont);
+  EXPECT_TRUE(prompter.boxes().back().utf8);
 }
 
 }  // namespace
