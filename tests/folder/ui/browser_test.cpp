@@ -293,6 +293,21 @@ class BrowserTest : public QObject {
     QCOMPARE(b.view.model().layout().lines[1].highlightColumn(), 3);
     QCOMPARE(b.view.model().layout().highlightLength, 5);  // five letters, seven bytes
     find->doneButton()->click();
+
+    // Reply quotes and addresses it in the board's code page, letters kept.
+    bool header = false;
+    WhenShown<HeaderDialog>([&](HeaderDialog* d) {
+      header = true;
+      QCOMPARE(d->subjectField()->text(), QString::fromUtf8("Noticias del Sysop: ¿qu"));
+      d->okButton()->click();
+    });
+    w->button(QStringLiteral("field1054"))->click();
+    QVERIFY(header);
+    auto* ed = b.fx->replies->editorWindow();
+    QVERIFY(ed && ed->isVisible());
+    QVERIFY(ed->textEdit()->toPlainText().contains(QString::fromUtf8("El ñandú corre.")));
+    ed->Save();
+    QTRY_COMPARE(b.fx->Count(), 1);
     w->close();
     QCOMPARE(folder::OpenFolderCount(), 0);
     b.CheckClean("mail");
