@@ -18,6 +18,7 @@
 #include "core/limits.h"
 #include "folder/folder_browse.h"
 #include "packet/packet_reader.h"
+#include "packet/packet_tables.h"
 #include "packet/qwk_header.h"
 #include "search/folder_search.h"
 #include "search/packet_search.h"
@@ -103,16 +104,20 @@ int SearchFolder(const std::string& dir, const std::string& windowsText,
     const QwkHeader header =
         QwkHeader::FromBytes(reinterpret_cast<const std::uint8_t*>(hit.message.data()));
     const std::string where = WhereOf(hit.offset);
+    // A UTF-8 message (the record's UTF-8 bit) gives its letters as they are.
+    auto utf8Of = [&](const std::string& s) {
+      return hit.record.utf8Text() ? NameToUtf8(s, true, cp) : Utf8Of(s, cp);
+    };
     Json j = {
         {"message", hit.order},
         {"record", hit.position},
         {"number", header.FieldTrimmed(qwk::kNumberOffset, qwk::kNumberWidth)},
         {"bbs", hit.record.text(folder::kFieldBbs)},
         {"area", Utf8Of(Trimmed(hit.record.text(folder::kFieldArea)), cp)},
-        {"subject", Utf8Of(header.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth), cp)},
+        {"subject", utf8Of(header.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth))},
         {"where", where},
         {"offset", hit.inText() ? hit.offset - static_cast<long>(kQwkBlockSize) : hit.offset}};
-    if (hit.inText()) j["line"] = Utf8Of(LineAround(hit.message, hit.offset), cp);
+    if (hit.inText()) j["line"] = utf8Of(LineAround(hit.message, hit.offset));
     if (json) {
       list.push_back(std::move(j));
       continue;
