@@ -21,6 +21,7 @@
 #include "folder/ui/folder_commands.h"
 #include "reply/ui/header_dialog.h"
 #include "reply/ui/reply_fixture.h"
+#include "search/ui/print_commands.h"
 #include "search/ui/search_progress_bar.h"
 #include "view/ui/header_panel.h"
 #include "view/ui/message_display.h"
@@ -277,8 +278,10 @@ class BrowserTest : public QObject {
     QVERIFY(b.view.model().layout().utf8);
     QCOMPARE(b.display.fields().subjectUtf8, std::string("Noticias del Sysop: ¿qu"));
     QCOMPARE(w->keyField()->text(), QString::fromUtf8("Noticias del Sysop: ¿qu"));
+    QVERIFY(ShownPrintItem(b.display, b.view, {}, 2, 2, nullptr).utf8);  // printed by letters
     w->button(QStringLiteral("field1069"))->click();
     QVERIFY(!b.view.model().layout().utf8);
+    QVERIFY(!ShownPrintItem(b.display, b.view, {}, 2, 2, nullptr).utf8);
     QCOMPARE(w->keyField()->text(), QString::fromUtf8("Café"));
 
     w->button(QStringLiteral("field1055"))->click();
