@@ -405,7 +405,7 @@ void MainWindow::RebuildViewMenu() {
   if (!m_session->packetOpen()) return;
   for (const auto& item : m_session->tables().viewMenu) {
     if (const CommandInfo* info = FindCommand(item.command))
-      m_viewFileActions.push_back(AddItem(view, *info, FromWindows(item.name)));
+      m_viewFileActions.push_back(AddItem(view, *info, QString::fromStdString(item.name)));
   }
 }
 
@@ -857,14 +857,14 @@ void MainWindow::ClearView() {
 void MainWindow::ShowTextFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    m_prompter->ErrorBox("Opening File:\n ", path.string());
+    m_prompter->ErrorBoxPath("Opening File:\n ", path);
     return;
   }
   std::string text(kTextBufferSize, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (in.peek() != std::char_traits<char>::eof())
-    m_prompter->ErrorBox("File too big,truncated ", path.string());
+    m_prompter->ErrorBoxPath("File too big,truncated ", path);
   m_view->showText(std::move(text));
 }
 
