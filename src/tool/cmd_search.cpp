@@ -196,18 +196,24 @@ int SearchCommand(const std::vector<std::string>& args) {
     const MessageEntry& m = tables.messages[static_cast<std::size_t>(hit.message)];
     const AreaEntry& area = tables.areas[m.area];
     const std::string where = WhereOf(hit.offset);
+    // A current board's UTF-8 message gives its letters as they are.
+    const MessageNames names = NamesOf(tables, hit.message, h);
+    const MessageExtra* extra = ExtraOf(tables, hit.message);
+    const bool utf8Text = extra && extra->utf8;
     Json j = {
         {"message", hit.message},
         {"number", h.FieldTrimmed(qwk::kNumberOffset, qwk::kNumberWidth)},
         {"conference", area.conference},
         {"area", Utf8Of(area.name, tables.codePage)},
-        {"subject", Utf8Of(h.FieldTrimmed(qwk::kSubjectOffset, qwk::kNameWidth), tables.codePage)},
+        {"subject", NameToUtf8(names.subject, names.utf8, tables.codePage)},
         {"where", where},
         {"offset", hit.inText() ? hit.offset - static_cast<long>(kQwkBlockSize) : hit.offset}};
     if (hit.inText()) {
       const std::string_view all(
           reinterpret_cast<const char*>(MessageTextPointer(tables, hit.message)), m.size);
-      j["line"] = Utf8Of(LineAround(all, hit.offset), tables.codePage);
+      const std::string line = LineAround(all, hit.offset);
+      j["line"] =
+          utf8Text ? NameToUtf8(line, true, tables.codePage) : Utf8Of(line, tables.codePage);
     }
     if (json) {
       hits.push_back(std::move(j));

@@ -109,7 +109,8 @@ TEST_F(FolderTool, Utf8MessagesAreListedByTheirLetters) {
   EXPECT_EQ(Jq("[.[] | [.utf8, .status, .subject] | map(tostring) | join(\"|\")] | join(\",\")"),
             "true|260|¿Qué tal? ñandú,false|4|Café");
   ASSERT_EQ(Run("folder check " + Folder()), 0) << out;
-  // The folder search matches its letters and gives them as they are.
+  // The folder search matches its letters and gives them as they are, as the
+  // search in the packet does.
   const std::string fields =
       "[.[] | [.number, .where, .subject, (.line // \"\")] | join(\"|\")] | join(\";\")";
   const std::pair<const char*, const char*> searches[] = {
@@ -118,9 +119,11 @@ TEST_F(FolderTool, Utf8MessagesAreListedByTheirLetters) {
       {"café", "1|subject|Café|"},  // the other message, by its CP 437 bytes
   };
   for (const auto& [text, found] : searches) {
-    ASSERT_EQ(Run("search " + Folder() + " " + text + " --json"), 0) << err;
-    test::WriteFileBytes(dir / "out", out);
-    EXPECT_EQ(Jq(fields, dir / "out"), found) << text;
+    for (const std::string& where : {Folder(), Packet()}) {
+      ASSERT_EQ(Run("search " + where + " " + text + " --json"), 0) << err;
+      test::WriteFileBytes(dir / "out", out);
+      EXPECT_EQ(Jq(fields, dir / "out"), found) << text << " in " << where;
+    }
   }
 }
 

@@ -93,7 +93,9 @@ struct Utf8Folder {
     EXPECT_EQ(ReadPacket(tables, options, prompter), 1);
     auto h = FolderHandle::Open(dir, CreateMode::kAlways, prompter);
     EXPECT_NE(h, nullptr);
-    if (h) EXPECT_EQ(ArchivePacket(*h, tables, "", prompter).archived, 2);
+    if (h) {
+      EXPECT_EQ(ArchivePacket(*h, tables, "", prompter).archived, 2);
+    }
   }
 };
 
