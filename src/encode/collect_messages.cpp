@@ -105,7 +105,7 @@ int DecodeFromMessages(AreaMessages& messages, int shownPosition,
     }
     if (std::fclose(out.release()) != 0) return 0;
   }
-  const int result = DecodeFile(temp, chooser, prompter);
+  const int result = DecodeFile(temp, chooser, prompter, messages.codePage());
   if (result == 1) std::filesystem::remove(temp, ec);
   return result;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/codepage.h"
 #include "encode/decode_file.h"
 #include "packet/packet_tables.h"
 
@@ -33,6 +34,8 @@ class AreaMessages {
   virtual ~AreaMessages() = default;
   // The message at `position`; false beyond the end of the area.
   virtual bool MessageAt(int position, CollectedMessage& message) = 0;
+  // The code page the texts are in (the name of the decoded file too).
+  virtual int codePage() const { return kCp437; }
 };
 
 // The current area of an open packet.
@@ -40,6 +43,7 @@ class PacketAreaMessages : public AreaMessages {
  public:
   PacketAreaMessages(const PacketTables& tables, int area) : m_tables(tables), m_area(area) {}
   bool MessageAt(int position, CollectedMessage& message) override;
+  int codePage() const override { return m_tables.codePage; }
 
  private:
   const PacketTables& m_tables;

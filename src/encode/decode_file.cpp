@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/c_file.h"
+#include "core/codepage.h"
+#include "core/cp1252.h"
 #include "core/prompter.h"
 #include "encode/uucode.h"
 
@@ -110,12 +112,48 @@ bool ParseBegin(std::string_view line, std::string& name) {
   return true;
 }
 
+// True when `s` is well-formed UTF-8: no overlong forms, surrogates or code
+// points beyond U+10FFFF (what file managers accept as UTF-8).
+bool IsWellFormedUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(s, i, c);
+    if (n == 0) return false;
+    const char32_t least = n == 1 ? 0 : n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The "begin" name in UTF-8, as the file gets it: a name already in UTF-8
+// (plain ASCII among them) stays as it is; in any other every byte from 0x80
+// up is a letter of `codePage`. Bytes below 0x80 never change, so the
+// separators and dots the checks below look for are the same before and after.
+std::string NameInUtf8(std::string_view name, int codePage) {
+  if (IsWellFormedUtf8(name)) return std::string(name);
+  std::string out;
+  out.reserve(name.size() * 2);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(out, GlyphOf(codePage, byte));
+    }
+  }
+  return out;
+}
+
 // The name the encoded text gives, kept inside the target directory: any
-// directory part (Unix or DOS) is dropped.
+// directory part (Unix or DOS) is dropped. A name that is empty, "." or "..",
+// or holds a NUL (which would end the name early for the system), is not used.
 std::string SafeName(std::string_view name) {
   const std::size_t cut = name.find_last_of("/\\:");
   if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
-  if (name.empty() || name == "." || name == "..") return "untitled";
+  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) {
+    return "untitled";
+  }
   return std::string(name);
 }
 
@@ -207,8 +245,8 @@ class PendingOutput {
 
 }  // namespace
 
-int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser,
-               Prompter& prompter) {
+int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser, Prompter& prompter,
+               int nameCodePage) {
   CFile in(std::fopen(path.c_str(), "rb"));
   if (!in) {
     prompter.ErrorBoxPath("Opening File:\n ", path);
@@ -225,7 +263,7 @@ int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser,
     if (ParseBegin(line, name)) break;
   }
 
-  std::filesystem::path target = path.parent_path() / SafeName(name);
+  std::filesystem::path target = path.parent_path() / SafeName(NameInUtf8(name, nameCodePage));
   PendingOutput out;
   for (;;) {
     if (!chooser.ChooseTarget(path, target)) return 0;

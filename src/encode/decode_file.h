@@ -12,6 +12,8 @@
 
 #include <filesystem>
 
+#include "core/codepage.h"
+
 namespace tazlon {
 
 class Prompter;
@@ -27,15 +29,18 @@ class DecodeTargetChooser {
 
 // Decodes the encoded text file at `path`. The proposed target is the name
 // of the "begin" line, without any directory it may claim, in the encoded
-// file's directory. Every question and error goes through `prompter`; success
-// ends with "File %s\nCreated successfully". Returns 1 when the file was
-// created whole, else 0.
+// file's directory. That name comes in UTF-8: plain ASCII and names already
+// in UTF-8 as they are, any other read in `nameCodePage` (the packet's code
+// page for text collected from messages). Every question and error goes
+// through `prompter`; success ends with "File %s\nCreated successfully".
+// Returns 1 when the file was created whole, else 0.
 //
 // Only a regular file is ever replaced: a link (or anything else) standing
 // under the target's name is refused like a target that cannot be opened.
 // The bytes go to a temporary file in the target's directory that takes the
 // target's name when complete; a decoding cut short leaves an existing
 // target as it was, and a new one with what was decoded so far.
-int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser, Prompter& prompter);
+int DecodeFile(const std::filesystem::path& path, DecodeTargetChooser& chooser, Prompter& prompter,
+               int nameCodePage = kCp437);
 
 }  // namespace tazlon

@@ -42,7 +42,7 @@ class CollectTest : public ::testing::Test {
   void SetUp() override { fs::create_directories(attach); }
 
   // Reads a packet of `messages` in conference 0.
-  void Load(std::vector<test::QwkMessageSpec> messages) {
+  void Load(std::vector<test::QwkMessageSpec> messages, int codePage = kCp437) {
     test::QwkPacketSpec pkt;
     for (std::size_t i = 0; i < messages.size(); ++i) {
       messages[i].number = std::to_string(10 + i);
@@ -51,6 +51,7 @@ class CollectTest : public ::testing::Test {
     pkt.WriteTo(work.path());
     ReadOptions options;
     options.workDir = work.path();
+    options.codePage = codePage;
     test::ScriptedPrompter quiet;
     ASSERT_EQ(ReadPacket(tables, options, quiet), 1);
     area = AreaIndexOf(tables, 0);
@@ -167,6 +168,18 @@ TEST_F(CollectTest, EncodedTextWithoutCounter) {
   EXPECT_EQ(Collect(0), 0);
   EXPECT_EQ(prompter.errors(), std::vector<std::string>{"Decode Error:\nNo 'end' line found !"});
   EXPECT_TRUE(fs::exists(attach / "tmp.xxe"));
+}
+
+// The decoded file's name is read in the packet's code page.
+TEST_F(CollectTest, NameInThePacketsCodePage) {
+  Load({Plain("water",
+              "begin 644 \xB5GUA.TXT\xE3#0V%T\xE3`\xE3"
+              "end\xE3")},
+       kCp850);
+  prompter.Answer(Answer::Yes);
+  chooser.Accept();
+  ASSERT_EQ(Collect(0), 1);
+  EXPECT_EQ(test::ReadFileBytes(attach / "\xC3\x81GUA.TXT"), "Cat");
 }
 
 }  // namespace

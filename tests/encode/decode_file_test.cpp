@@ -103,6 +103,42 @@ TEST_F(DecodeTest, ProposedTargetStaysInTheDirectory) {
   EXPECT_TRUE(prompter.boxes().empty());
 }
 
+// The "begin" name comes from a DOS board: the file gets it in UTF-8, and the
+// checks against directories and empty names hold for the name as decoded.
+TEST_F(DecodeTest, NamesFromTheBeginLineLandInUtf8) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string stored;
+    std::string onDisk;
+    int codePage = kCp437;
+  };
+  const Case cases[] = {
+      {"RELAT\xA2RIO.TXT", "RELAT\xC3\xB3RIO.TXT"},  // CP 437 o-acute
+      {"\xB5GUA.TXT", "\xC3\x81GUA.TXT", kCp850},    // the packet's code page
+      {"readme.txt", "readme.txt"},
+      {"Relat\xC3\xB3rio.txt", "Relat\xC3\xB3rio.txt"},  // already UTF-8
+      {"a\xC0\xAF", "a\xE2\x94\x94\xC2\xBB"},            // an overlong "/" is CP 437
+      {"..\\DOC\\RELAT\xA2RIO.TXT", "RELAT\xC3\xB3RIO.TXT"},
+      {"../../\xA2.txt", "\xC3\xB3.txt"},
+      {"C:\xA2", "\xC3\xB3"},
+      {"docs/..", "untitled"},
+      {"x\0/../y"s, "y"},
+      {"a\xA2\0.txt"s, "untitled"},
+  };
+  for (const Case& c : cases) {
+    const std::string encoded = EncodedText("data", c.stored, Alphabet::Uu);
+    test::WriteFileBytes(dir / "in.txt", encoded);
+    chooser.Accept();
+    prompter.clear();
+    ASSERT_EQ(DecodeFile(dir / "in.txt", chooser, prompter, c.codePage), 1) << c.onDisk;
+    EXPECT_EQ(chooser.proposed.back(), dir / c.onDisk);
+    EXPECT_EQ(test::ReadFileBytes(dir / c.onDisk), "data") << c.onDisk;
+    fs::remove(dir / c.onDisk);
+  }
+  // Nothing landed anywhere but under the names above.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(DecodeTest, OverwriteAndCreateQuestions) {
   test::WriteFileBytes(dir / "out.bin", "old");
   // No to overwriting goes back to the dialog; a target that cannot be created
