@@ -222,4 +222,40 @@ std::vector<std::string> ListDictionaries(const fs::path& dir, const fs::path& u
   return names;
 }
 
+namespace {
+
+bool SameBase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x | 0x20) == (y | 0x20);
+         });
+}
+
+}  // namespace
+
+std::vector<DictionaryEntry> FoundDictionaries(const fs::path& dir, const fs::path& userDir) {
+  // The labels setup writes for the languages it installs.
+  static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
+      {"Engl", "English"}, {"Port", "Portuguese"}, {"Span", "Spanish"}, {"Fran", "French"}};
+  std::vector<DictionaryEntry> found;
+  for (const std::string& name : ListDictionaries(dir, userDir)) {
+    if (found.size() >= kMaxMenuDictionaries) break;
+    // The reader opens B.DCT by that name only.
+    if (!name.ends_with(".DCT")) continue;
+    std::string base = name.substr(0, name.size() - 4);
+    std::string label = base;
+    for (const auto& [b, l] : kLabels) {
+      if (SameBase(base, b)) label = l;
+    }
+    found.emplace_back(std::move(base), std::move(label));
+  }
+  return found;
+}
+
+int DefaultDictionary(const std::vector<DictionaryEntry>& entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (SameBase(entries[i].first, "Engl")) return static_cast<int>(i) + 1;
+  }
+  return entries.empty() ? 0 : 1;
+}
+
 }  // namespace tazlon::spell

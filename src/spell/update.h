@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/prompter.h"
@@ -42,5 +43,21 @@ std::vector<std::string> ListDictionaries(const std::filesystem::path& dir);
 // empty) together, each name once.
 std::vector<std::string> ListDictionaries(const std::filesystem::path& dir,
                                           const std::filesystem::path& userDir);
+
+// A dictionary as the editor's Spell menu offers it: base name and label.
+using DictionaryEntry = std::pair<std::string, std::string>;
+inline constexpr std::size_t kMaxMenuDictionaries = 5;
+
+// The dictionaries to offer when the settings name none (no entries in the
+// `Spell` section, as for a reader installed without setup): the word lists
+// B.DCT of `dir` and of `userDir` (may be empty) that the reader can open,
+// each base name once, in the order of their names, at most five. The
+// languages setup installs carry its labels ("Engl" is "English"), any other
+// dictionary its base name.
+std::vector<DictionaryEntry> FoundDictionaries(const std::filesystem::path& dir,
+                                               const std::filesystem::path& userDir);
+// The 1-based position of the English dictionary ("Engl", in any case) among
+// `entries`, else 1; 0 when there is none.
+int DefaultDictionary(const std::vector<DictionaryEntry>& entries);
 
 }  // namespace tazlon::spell

@@ -218,5 +218,25 @@ TEST(ListDictionaries, WordListsOfADirectory) {
   EXPECT_EQ(ListDictionaries(dir.path()), (std::vector<std::string>{"ENGL.DCT", "port.dct"}));
 }
 
+// No Spell section: what the program directory and the user's hold is offered,
+// the languages setup installs under its labels, English by default.
+TEST(FoundDictionaries, ProgramAndUserDirectoriesTogether) {
+  TempDir prog, user;
+  for (const char* name : {"Engl.DCT", "Engl.IDX", "Port.DCT", "notes.dct"})
+    WriteFileBytes(prog / name, "a\r\n");
+  for (const char* name : {"Engl.DCT", "Cata.DCT"}) WriteFileBytes(user / name, "a\r\n");
+  const std::vector<DictionaryEntry> found = FoundDictionaries(prog.path(), user.path());
+  EXPECT_EQ(found, (std::vector<DictionaryEntry>{
+                       {"Cata", "Cata"}, {"Engl", "English"}, {"Port", "Portuguese"}}))
+      << "notes.dct is not a name the reader opens";
+  EXPECT_EQ(DefaultDictionary(found), 2);
+  EXPECT_EQ(DefaultDictionary({{"Cata", "Cata"}, {"Port", "Portuguese"}}), 1);
+  EXPECT_EQ(DefaultDictionary({}), 0);
+
+  for (const char* name : {"Afri.DCT", "Fran.DCT", "Span.DCT", "Zulu.DCT"})
+    WriteFileBytes(prog / name, "");
+  EXPECT_EQ(FoundDictionaries(prog.path(), {}).size(), kMaxMenuDictionaries);
+}
+
 }  // namespace
 }  // namespace tazlon::spell::test

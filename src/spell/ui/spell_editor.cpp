@@ -15,6 +15,7 @@
 #include "core/ui/qt_text.h"
 #include "spell/spell_run.h"
 #include "spell/ui/spell_dialogs.h"
+#include "spell/update.h"
 
 namespace tazlon::spell {
 namespace fs = std::filesystem;
@@ -79,7 +80,8 @@ SpellService::SpellService(Prompter& prompter, Settings& settings, fs::path dir,
       m_parent(dialogParent),
       m_wait(std::make_unique<QtWaitBox>(dialogParent)),
       m_dict(
-          std::make_unique<SpellDictionary>(prompter, dir, DictionaryUserDir(dir), m_wait.get())) {
+          std::make_unique<SpellDictionary>(prompter, dir, DictionaryUserDir(dir), m_wait.get())),
+      m_found(FoundDictionaries(m_dict->Dir(), m_dict->UserDir())) {
   g_instance = this;
 }
 
@@ -93,11 +95,16 @@ SpellService* SpellService::Instance() {
 }
 
 const std::vector<std::pair<std::string, std::string>>& SpellService::Entries() const {
-  return m_settings.spellDicts;
+  return m_settings.spellDicts.empty() ? m_found : m_settings.spellDicts;
 }
 
 int SpellService::Current() const {
-  return m_settings.spellLang;
+  if (!m_settings.spellDicts.empty()) return m_settings.spellLang;
+  // Found dictionaries: the one chosen from the menu while it is still there,
+  // else the default (which is not written to the settings).
+  const int position = m_settings.spellLang;
+  if (position >= 1 && position <= static_cast<int>(m_found.size())) return position;
+  return DefaultDictionary(m_found);
 }
 
 bool SpellService::OpenCurrent() {

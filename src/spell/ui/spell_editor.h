@@ -77,9 +77,13 @@ class SpellService : public QObject {
   QWidget* dialogParent() const { return m_parent; }
   QtWaitBox& waitBox() { return *m_wait; }
 
-  // The `Spell` entries: base name and label, at most five.
+  // The `Spell` entries: base name and label, at most five. With none (a
+  // reader installed without setup), the dictionaries found in `dir` and the
+  // user directory when the service was made (FoundDictionaries).
   const std::vector<std::pair<std::string, std::string>>& Entries() const;
   // The 1-based position of the dictionary in use (`SpellLang`), 0 for none.
+  // With found dictionaries, a `SpellLang` that names none of them means the
+  // English one, else the first.
   int Current() const;
   // Opens the dictionary `SpellLang` names (when not 0); failure shows
   // "Can't use dictionary\n->" with its label. False when none is open after.
@@ -106,6 +110,7 @@ class SpellService : public QObject {
   QPointer<QWidget> m_parent;
   std::unique_ptr<QtWaitBox> m_wait;
   std::unique_ptr<SpellDictionary> m_dict;
+  std::vector<std::pair<std::string, std::string>> m_found;
 };
 
 // The edit as the check run sees it: its text in the Windows set with one

@@ -329,6 +329,61 @@ class SpellDialogTest : public QObject {
              std::vector<std::string>{std::string("Can't use dictionary\n->Other")});
   }
 
+  // A reader installed without setup has no Spell section: the dictionaries
+  // beside it are offered and the English one opens, with nothing written on
+  // the user's behalf; a choice from the menu keeps only `SpellLang`. A Spell
+  // section decides as before.
+  void dictionariesFoundWithoutASpellSection() {
+    TempDir prog;
+    MakeDictionary(prog, "Afri", {"huis"});  // first by name: English opens all the same
+    MakeDictionary(prog, "Engl", {"house", "the"});
+    MakeDictionary(prog, "Port", {"casa"});
+    const std::vector<std::pair<std::string, std::string>> found = {
+        {"Afri", "Afri"}, {"Engl", "English"}, {"Port", "Portuguese"}};
+    const std::filesystem::path iniPath = m_ini->path() / kGlobalIniName;
+    struct Case {
+      const char* ini;
+      std::vector<std::pair<std::string, std::string>> entries;
+      const char* opened;
+    };
+    const Case cases[] = {
+        {"[Tazlon]\r\nSpellMin=2\r\n", found, "Engl"},
+        {"[Spell]\r\n", found, "Engl"},
+        {"[Tazlon]\r\nSpellLang=1\r\n[Spell]\r\nPort=Portuguese\r\n",
+         {{"Port", "Portuguese"}},
+         "Port"},
+    };
+    for (const Case& c : cases) {
+      WriteFileBytes(iniPath, c.ini);
+      Settings settings = LoadSettings(GlobalIni());
+      SpellService service(m_prompter, settings, prog.path());
+      QCOMPARE(service.Entries(), c.entries);
+      QVERIFY(service.OpenCurrent());
+      SpellDictionary& dict = service.Dictionary();
+      QCOMPARE(dict.BaseName(), std::string(c.opened));
+      QVERIFY(dict.LookupBegin());
+      QCOMPARE(dict.CheckWord("house"), dict.BaseName() == "Engl");
+      dict.LookupEnd();
+      QCOMPARE(ReadFileBytes(iniPath), std::string(c.ini));
+    }
+    QVERIFY(m_prompter.boxes().empty());
+
+    WriteFileBytes(iniPath, cases[0].ini);
+    {
+      Settings settings = LoadSettings(GlobalIni());
+      SpellService service(m_prompter, settings, prog.path());
+      QCOMPARE(service.Current(), 2);
+      QVERIFY(service.ChooseDictionary(3));
+    }
+    const ProfileFile ini(iniPath);
+    QCOMPARE(ini.GetInt(kMainSection, "SpellLang", 0), 3);
+    QVERIFY(!ini.HasSection(kSpellSection));
+    Settings settings = LoadSettings(ini);
+    SpellService service(m_prompter, settings, prog.path());
+    QVERIFY(service.OpenCurrent());
+    QCOMPARE(service.Dictionary().BaseName(), std::string("Port"));
+  }
+
   // Underlines: rejected words only; quoted lines, addresses and words with
   // digits are left alone. Suggestions come from the same engine.
   void underlinesAsTheUserTypes() {
