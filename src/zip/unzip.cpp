@@ -795,7 +795,14 @@ class Extractor {
     }
     // A file cut short by a failed write is known to be incomplete already.
     if (!m_diskFull && writer.crc() != crc) {
-      Notice(Format("File: %-22s\nBad CRC %08lx (Exp: %08lx)\n", Shown(bare, flags).c_str(),
+      // The name padded to 22 letters (not bytes: it is UTF-8 here).
+      std::string name = Shown(bare, flags);
+      const auto letters =
+          static_cast<std::size_t>(std::count_if(name.begin(), name.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+          }));
+      if (letters < 22) name.append(22 - letters, ' ');
+      Notice(Format("File: %s\nBad CRC %08lx (Exp: %08lx)\n", name.c_str(),
                     static_cast<unsigned long>(writer.crc()), static_cast<unsigned long>(crc)));
       code = Worse(code, ZipResult::kWarning);
     }

@@ -184,17 +184,27 @@ TEST(UnzipArchive, EncryptedMemberAloneIsASilentWarning) {
 }
 
 TEST(UnzipArchive, BadCrcKeepsTheFileAndWarns) {
-  ZipMember m = Stored("DAMAGED.TXT", "hello world");
-  m.crc = 0x12345678;
-  Extraction run;
-  EXPECT_EQ(run.Unzip(BuildZip({m})), ZipResult::kWarning);
-  EXPECT_EQ(run.File("DAMAGED.TXT"), "hello world");
-  char expected[128];
-  std::snprintf(expected, sizeof expected, "File: %-22s\nBad CRC %08lx (Exp: %08lx)\n",
-                "DAMAGED.TXT", static_cast<unsigned long>(Crc32(std::string_view("hello world"))),
-                0x12345678ul);
-  EXPECT_EQ(run.Notices(), std::vector<std::string>{expected});
-  EXPECT_EQ(run.prompter.errors(), std::vector<std::string>{kWarningText});
+  // The name is padded to 22 letters, also when a letter takes two bytes.
+  const struct {
+    const char* stored;  // CP 437
+    const char* file;    // UTF-8
+    const char* shown;
+  } cases[] = {
+      {"DAMAGED.TXT", "DAMAGED.TXT", "DAMAGED.TXT           "},
+      {"DAMAG\x90.TXT", "DAMAG\u00C9.TXT", "DAMAG\u00C9.TXT            "},
+  };
+  for (const auto& c : cases) {
+    ZipMember m = Stored(c.stored, "hello world");
+    m.crc = 0x12345678;
+    Extraction run;
+    EXPECT_EQ(run.Unzip(BuildZip({m})), ZipResult::kWarning);
+    EXPECT_EQ(run.File(c.file), "hello world");
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "File: %s\nBad CRC %08lx (Exp: %08lx)\n", c.shown,
+                  static_cast<unsigned long>(Crc32(std::string_view("hello world"))), 0x12345678ul);
+    EXPECT_EQ(run.Notices(), std::vector<std::string>{expected}) << c.file;
+    EXPECT_EQ(run.prompter.errors(), std::vector<std::string>{kWarningText});
+  }
 }
 
 TEST(UnzipArchive, HundredMembersInTwoBatches) {
