@@ -544,4 +544,19 @@ std::string GlyphsToUtf8(std::string_view bytes, int codePage) {
   return out;
 }
 
+std::string NameBytesToUtf8(std::string_view bytes, int codePage) {
+  const auto& map = GlyphMap(codePage);
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(out, map[b]);
+    }
+  }
+  return out;
+}
+
 }  // namespace tazlon

@@ -108,5 +108,8 @@ char32_t GlyphOf(int codePage, unsigned char byte);
 const std::array<char32_t, 256>& GlyphMap(int codePage);
 // A packet text as the screen shows it, in UTF-8 (for the tool and tests).
 std::string GlyphsToUtf8(std::string_view bytes, int codePage);
+// A file name written in `codePage`, in UTF-8: bytes below 0x80 as they are
+// (separators and dots stay what they were), the others the code page's letters.
+std::string NameBytesToUtf8(std::string_view bytes, int codePage);
 
 }  // namespace tazlon

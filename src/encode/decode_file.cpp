@@ -132,17 +132,7 @@ bool IsWellFormedUtf8(std::string_view s) {
 // separators and dots the checks below look for are the same before and after.
 std::string NameInUtf8(std::string_view name, int codePage) {
   if (IsWellFormedUtf8(name)) return std::string(name);
-  std::string out;
-  out.reserve(name.size() * 2);
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else {
-      AppendUtf8(out, GlyphOf(codePage, byte));
-    }
-  }
-  return out;
+  return NameBytesToUtf8(name, codePage);
 }
 
 // The name the encoded text gives, kept inside the target directory: any

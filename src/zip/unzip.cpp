@@ -139,17 +139,7 @@ std::string Format(const char* format, Args... args) {
 // they are when the UTF-8 flag is set.
 std::string NameToUtf8(std::string_view stored, std::uint16_t flags) {
   if (flags & kZipFlagUtf8) return std::string(stored);
-  std::string out;
-  out.reserve(stored.size());
-  for (const char c : stored) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else {
-      AppendUtf8(out, GlyphOf(kCp437, byte));
-    }
-  }
-  return out;
+  return NameBytesToUtf8(stored, kCp437);
 }
 
 // A name as notices show it: in UTF-8 as the file gets it, with a NUL (which

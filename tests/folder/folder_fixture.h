@@ -5,14 +5,37 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/prompter.h"
 #include "folder/folder_base.h"
 #include "folder/folder_check.h"
+#include "folder/folder_ops.h"
 #include "folder/folder_record.h"
 #include "support/temp_dir.h"
 
 namespace tazlon::folder::test {
+
+// Every record of the folder in `dir` with its message, in offset order.
+inline std::vector<std::pair<FolderRecord, std::string>> FolderMessages(
+    const std::filesystem::path& dir, Prompter& prompter) {
+  std::vector<std::pair<FolderRecord, std::string>> out;
+  auto h = FolderHandle::OpenRead(dir, prompter);
+  EXPECT_NE(h, nullptr);
+  if (!h || BaseRecordCount(h->base()) == 0) return out;
+  EXPECT_EQ(BaseKeyFirst(h->base(), kFieldPtr), 0);
+  uint32_t pos = 0;
+  while (BaseGetPos(h->base(), &pos) == 0 && pos != 0) {
+    FolderRecord r;
+    EXPECT_EQ(BaseRead(h->base(), r.bytes.data()), 0);
+    std::string m;
+    EXPECT_TRUE(ReadFolderMessage(*h, r, m));
+    out.emplace_back(r, m);
+    if (BaseKeyNext(h->base(), kFieldPtr) != 0) break;
+  }
+  return out;
+}
 
 struct OpenFolder {
   tazlon::test::TempDir tmp;

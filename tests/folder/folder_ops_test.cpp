@@ -13,6 +13,7 @@
 #include "folder/folder_archive.h"
 #include "folder/folder_check.h"
 #include "folder/folder_ops.h"
+#include "folder_fixture.h"
 #include "packet/packet_reader.h"
 #include "support/qwk_builder.h"
 #include "support/scripted_prompter.h"
@@ -55,21 +56,7 @@ struct Filled {
   }
   // Every record with its message, in offset order.
   std::vector<std::pair<FolderRecord, std::string>> Messages() {
-    std::vector<std::pair<FolderRecord, std::string>> out;
-    auto h = FolderHandle::OpenRead(dir, prompter);
-    EXPECT_NE(h, nullptr);
-    if (!h || BaseRecordCount(h->base()) == 0) return out;
-    EXPECT_EQ(BaseKeyFirst(h->base(), kFieldPtr), 0);
-    uint32_t pos = 0;
-    while (BaseGetPos(h->base(), &pos) == 0 && pos != 0) {
-      FolderRecord r;
-      EXPECT_EQ(BaseRead(h->base(), r.bytes.data()), 0);
-      std::string m;
-      EXPECT_TRUE(ReadFolderMessage(*h, r, m));
-      out.emplace_back(r, m);
-      if (BaseKeyNext(h->base(), kFieldPtr) != 0) break;
-    }
-    return out;
+    return test::FolderMessages(dir, prompter);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "folder/folder_check.h"
 #include "folder/folder_import.h"
 #include "folder/folder_ops.h"
+#include "folder_fixture.h"
 #include "packet/packet_reader.h"
 #include "search/folder_search.h"
 #include "support/qwk_builder.h"
@@ -30,24 +31,9 @@ constexpr const char* kCutSubject = "Noticias del Sysop: ¿qu\xC3";
 constexpr const char* kUtf8Body = "¿Qué tal? El ñandú corre.\nSegunda línea\n";
 constexpr const char* kDosBody = "Un caf\x82 en la esquina\xE3";
 
-// Every record of the folder in `dir` with its message, in offset order.
 std::vector<std::pair<FolderRecord, std::string>> Messages(const fs::path& dir,
                                                            Prompter& prompter) {
-  std::vector<std::pair<FolderRecord, std::string>> out;
-  auto h = FolderHandle::OpenRead(dir, prompter);
-  EXPECT_NE(h, nullptr);
-  if (!h || BaseRecordCount(h->base()) == 0) return out;
-  EXPECT_EQ(BaseKeyFirst(h->base(), kFieldPtr), 0);
-  uint32_t pos = 0;
-  while (BaseGetPos(h->base(), &pos) == 0 && pos != 0) {
-    FolderRecord r;
-    EXPECT_EQ(BaseRead(h->base(), r.bytes.data()), 0);
-    std::string m;
-    EXPECT_TRUE(ReadFolderMessage(*h, r, m));
-    out.emplace_back(r, m);
-    if (BaseKeyNext(h->base(), kFieldPtr) != 0) break;
-  }
-  return out;
+  return test::FolderMessages(dir, prompter);
 }
 
 // The subjects' numbers (header bytes 1-7, trimmed) of the messages found.
