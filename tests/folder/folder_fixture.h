@@ -9,13 +9,34 @@
 #include <vector>
 
 #include "core/prompter.h"
+#include "folder/folder_archive.h"
 #include "folder/folder_base.h"
 #include "folder/folder_check.h"
 #include "folder/folder_ops.h"
 #include "folder/folder_record.h"
+#include "packet/packet_reader.h"
+#include "support/qwk_builder.h"
 #include "support/temp_dir.h"
 
 namespace tazlon::folder::test {
+
+// Writes packet `p` into `packetDir`, reads it into `tables` and archives all
+// of it into the folder in `dir` (created).
+inline void ArchiveBuiltPacket(const tazlon::test::QwkPacketSpec& p,
+                               const std::filesystem::path& packetDir,
+                               const std::filesystem::path& dir, PacketTables& tables,
+                               Prompter& prompter) {
+  std::filesystem::create_directories(packetDir);
+  p.WriteTo(packetDir);
+  ReadOptions options;
+  options.workDir = packetDir;
+  EXPECT_EQ(ReadPacket(tables, options, prompter), 1);
+  auto h = FolderHandle::Open(dir, CreateMode::kAlways, prompter);
+  EXPECT_NE(h, nullptr);
+  if (h) {
+    EXPECT_EQ(ArchivePacket(*h, tables, "", prompter).archived, tables.MessageCount());
+  }
+}
 
 // Every record of the folder in `dir` with its message, in offset order.
 inline std::vector<std::pair<FolderRecord, std::string>> FolderMessages(

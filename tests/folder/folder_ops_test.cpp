@@ -43,16 +43,7 @@ struct Filled {
       m.text = std::string(50 + i * 97 % 600, static_cast<char>('a' + i % 26)) + "\xE3";
       p.messages.push_back(m);
     }
-    fs::create_directories(tmp / "packet");
-    p.WriteTo(tmp / "packet");
-    ReadOptions options;
-    options.workDir = tmp / "packet";
-    EXPECT_EQ(ReadPacket(tables, options, prompter), 1);
-    auto h = FolderHandle::Open(dir, CreateMode::kAlways, prompter);
-    EXPECT_NE(h, nullptr);
-    if (h) {
-      EXPECT_EQ(ArchivePacket(*h, tables, "", prompter).archived, tables.MessageCount());
-    }
+    test::ArchiveBuiltPacket(p, tmp / "packet", dir, tables, prompter);
   }
   // Every record with its message, in offset order.
   std::vector<std::pair<FolderRecord, std::string>> Messages() {

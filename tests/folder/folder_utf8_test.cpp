@@ -72,16 +72,8 @@ struct Utf8Folder {
     dos.subject = "Caf\x82 de la esquina";
     dos.text = kDosBody;
     p.messages = {utf8, dos};
-    fs::create_directories(tmp / "packet");
-    p.WriteTo(tmp / "packet");
-    ReadOptions options;
-    options.workDir = tmp / "packet";
-    EXPECT_EQ(ReadPacket(tables, options, prompter), 1);
-    auto h = FolderHandle::Open(dir, CreateMode::kAlways, prompter);
-    EXPECT_NE(h, nullptr);
-    if (h) {
-      EXPECT_EQ(ArchivePacket(*h, tables, "", prompter).archived, 2);
-    }
+    test::ArchiveBuiltPacket(p, tmp / "packet", dir, tables, prompter);
+    EXPECT_EQ(tables.MessageCount(), 2);
   }
 };
 
