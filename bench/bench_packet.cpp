@@ -34,4 +34,20 @@ std::string BoardText(std::mt19937& rng) {
   return text;
 }
 
+test::QwkPacketSpec BusyBoardPacket() {
+  test::QwkPacketSpec p;
+  SetBusyConferences(p, "Conference ");
+  std::mt19937 rng(2048);
+  for (int i = 0; i < 2048; ++i) {
+    test::QwkMessageSpec m;
+    m.conference = p.conferences[rng() % p.conferences.size()].first;
+    m.number = std::to_string(10000 + i);
+    m.to = i % 50 == 0 ? "JOHN DOE" : "ALL";
+    m.subject = "Subject " + std::to_string(i);
+    m.text = BoardText(rng);
+    p.messages.push_back(std::move(m));
+  }
+  return p;
+}
+
 }  // namespace tazlon::bench

@@ -19,4 +19,9 @@ void SetBusyConferences(test::QwkPacketSpec& packet, const std::string& prefix);
 // by a 0xE3 line end. Draws its length first, then the words, from `rng`.
 std::string BoardText(std::mt19937& rng);
 
+// A busy board's packet: 2048 messages over the 72 conferences "Conference n",
+// numbered from 10000, every fiftieth to "JOHN DOE", texts of BoardText
+// (about 2 MB of MESSAGES.DAT).
+test::QwkPacketSpec BusyBoardPacket();
+
 }  // namespace tazlon::bench

@@ -49,19 +49,7 @@ const test::TempDir& Packet() {
   static test::TempDir dir;
   static bool built = false;
   if (!built) {
-    test::QwkPacketSpec p;
-    bench::SetBusyConferences(p, "Conference ");
-    std::mt19937 rng(2048);
-    for (int i = 0; i < 2048; ++i) {
-      test::QwkMessageSpec m;
-      m.conference = p.conferences[rng() % p.conferences.size()].first;
-      m.number = std::to_string(10000 + i);
-      m.to = i % 50 == 0 ? "JOHN DOE" : "ALL";
-      m.subject = "Subject " + std::to_string(i);
-      m.text = bench::BoardText(rng);
-      p.messages.push_back(std::move(m));
-    }
-    p.WriteTo(dir.path());
+    bench::BusyBoardPacket().WriteTo(dir.path());
     built = true;
   }
   return dir;

@@ -34,19 +34,7 @@ PacketTables& Packet() {
   static test::TempDir dir;
   static PacketTables tables;
   static const bool read = [] {
-    test::QwkPacketSpec p;
-    bench::SetBusyConferences(p, "Conference ");
-    std::mt19937 rng(2048);
-    for (int i = 0; i < 2048; ++i) {
-      test::QwkMessageSpec m;
-      m.conference = p.conferences[rng() % p.conferences.size()].first;
-      m.number = std::to_string(10000 + i);
-      m.to = i % 50 == 0 ? "JOHN DOE" : "ALL";
-      m.subject = "Subject " + std::to_string(i);
-      m.text = bench::BoardText(rng);
-      p.messages.push_back(std::move(m));
-    }
-    p.WriteTo(dir.path());
+    bench::BusyBoardPacket().WriteTo(dir.path());
     ReadOptions options;
     options.workDir = dir.path();
     QuietPrompter prompter;
