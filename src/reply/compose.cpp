@@ -151,16 +151,20 @@ bool OutsideEditor::Start(ReplyInProgress&, const std::string& text) {
       return false;
     }
   }
-  std::vector<std::string> args = SplitCommandLine(m_commandLine);
+  // Paths are UTF-8; a setting written in the Windows set (as the options
+  // dialog once wrote it) is read in that set.
+  const std::string commandLine =
+      IsUtf8(m_commandLine) ? m_commandLine : WindowsToUtf8(m_commandLine);
+  std::vector<std::string> args = SplitCommandLine(commandLine);
   if (args.empty()) {
-    m_prompter.ErrorBox("Can't Execute Editor ", m_commandLine);
+    m_prompter.ErrorBoxPath("Can't Execute Editor ", commandLine);
     return false;
   }
   const fs::path program = args.front();
   args.erase(args.begin());
   args.push_back(path.string());
   if (!m_runner.Start(program, args)) {
-    m_prompter.ErrorBox("Can't Execute Editor ", m_commandLine);
+    m_prompter.ErrorBoxPath("Can't Execute Editor ", commandLine);
     return false;
   }
   m_started = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "core/commands.h"
+#include "core/cp1252.h"
 #include "reply/reply_header.h"
 #include "reply/reply_text.h"
 #include "reply/ui/header_dialog.h"
@@ -346,29 +347,45 @@ class ReplyFlowTest : public QObject {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("folder");   // where the editor lives, under the test's root
+    QTest::addColumn<bool>("windowsSet");  // the setting as older settings files hold it
     // Same length, other text: a change, not a cancel.
     QTest::newRow("same length") << "sed -i 's/Hello/Jello/' \"$3\"" << true << ""
-                                 << "";
+                                 << ""
+                                 << "" << false;
+    // A path with letters beyond ASCII, in UTF-8 and in the Windows set.
+    QTest::newRow("letters, UTF-8") << "sed -i 's/Hello/Jello/' \"$3\"" << true << ""
+                                    << "" << QStringLiteral("Relatório ñ") << false;
+    QTest::newRow("letters, Windows set") << "sed -i 's/Hello/Jello/' \"$3\"" << true << ""
+                                          << "" << QStringLiteral("Relatório ñ") << true;
     QTest::newRow("unchanged, cancel") << "exit 0" << false << "Cancel Reply?"
-                                       << "";
+                                       << ""
+                                       << "" << false;
     QTest::newRow("too long") << "head -c 50000 /dev/zero | tr '\\0' 'x' >> \"$3\"" << true << ""
-                              << "File too big,truncated ";
+                              << "File too big,truncated "
+                              << "" << false;
     QTest::newRow("emptied") << ": > \"$3\"" << false << ""
-                             << "File error:\n ";
+                             << "File error:\n "
+                             << "" << false;
   }
   void outsideEditor() {
     QFETCH(QString, script);
     QFETCH(bool, stored);
     QFETCH(QString, asked);
     QFETCH(QString, error);
+    QFETCH(QString, folder);
+    QFETCH(bool, windowsSet);
     auto fx = MakeFixture();
     QVERIFY(fx->Open());
     ShowNumber(*fx, 101);
     // The editor gets its own arguments (one with a blank) before the file.
-    const fs::path editor = fx->root / "my editor.sh";
+    const fs::path dir = fx->root / folder.toStdString();
+    fs::create_directories(dir);
+    const fs::path editor = dir / "my editor.sh";
     WriteScript(editor, "[ \"$2\" = \"two words\" ] || exit 3\n" + script.toStdString() + "\n");
     fx->settings.useEditor = 0;
     fx->settings.editor = "'" + editor.string() + "' --wait \"two words\"";
+    if (windowsSet) fx->settings.editor = Utf8ToWindows(fx->settings.editor);
     if (!asked.isEmpty()) fx->host.script.answers = {Answer::Yes};
     WhenShown<HeaderDialog>([](HeaderDialog* d) { d->okButton()->click(); });
     fx->Run(cmd::kReplyQuote);
