@@ -231,7 +231,7 @@ void FolderBrowser::ShowMessage(const FolderRecord& r, const std::string& messag
   opt.dateSeparator = m_host.settings().sDate;
   m_display->ShowArchived(header, message.substr(kQwkBlockSize), FolderCaption(r),
                           static_cast<std::uint8_t>(r.status()), highlight, length, opt,
-                          r.utf8Text());
+                          r.utf8Text(), r.text(kFieldBbs));
   m_host.UpdateMenus();
 }
 

@@ -25,8 +25,12 @@ PrintItem ShownPrintItem(const MessageDisplay& display, const MessageView& view,
     const MessageExtra* extra = ExtraOf(*tables, display.messageIndex());
     item.utf8 = extra && extra->utf8 && IsUtf8(item.text);
   }
-  // A folder's UTF-8 message is shown as UTF-8 (the record said so).
-  if (display.fromArchive()) item.utf8 = view.model().layout().utf8;
+  // A folder's UTF-8 message is shown as UTF-8 (the record said so), and it
+  // came from the board its record names, not necessarily the open one.
+  if (display.fromArchive()) {
+    item.utf8 = view.model().layout().utf8;
+    if (!display.archivedBoard().empty()) item.source = {{}, display.archivedBoard()};
+  }
   return item;
 }
 

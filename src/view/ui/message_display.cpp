@@ -52,6 +52,7 @@ bool MessageDisplay::ShowMessage(PacketTables& t, int area, int position,
   MessageEntry& entry = t.messages[index];
   const std::uint8_t flags = entry.flags;
   m_fromArchive = false;
+  m_archivedBoard.clear();
 
   QwkHeader header;
   std::string text;
@@ -127,6 +128,7 @@ int MessageDisplay::ShowReply(const std::filesystem::path& replyFile, std::uint3
   if (const auto end = text.find('\0'); end != std::string::npos) text.resize(end);
 
   m_fromArchive = false;
+  m_archivedBoard.clear();
   m_header = header;
   m_fields = DecodeHeader(header, 0, opt);
   m_fields.number = ReplyNumberField(index + 1, count);
@@ -149,8 +151,9 @@ int MessageDisplay::ShowReply(const std::filesystem::path& replyFile, std::uint3
 void MessageDisplay::ShowArchived(const QwkHeader& header, std::string text,
                                   std::string_view sourceText, std::uint8_t flags,
                                   long highlightOffset, int highlightLength,
-                                  const DisplayOptions& opt, bool utf8) {
+                                  const DisplayOptions& opt, bool utf8, std::string_view board) {
   m_fromArchive = true;
+  m_archivedBoard = std::string(board);
   m_header = header;
   m_fields = DecodeHeader(header, flags, opt);
   if (utf8) {
@@ -186,6 +189,7 @@ void MessageDisplay::Finish() {
 void MessageDisplay::Clear() {
   m_shown = false;
   m_fromArchive = false;
+  m_archivedBoard.clear();
   m_messageIndex = -1;
   m_fields = HeaderFields{};
   m_panel.clearFields();

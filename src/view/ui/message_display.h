@@ -60,15 +60,18 @@ class MessageDisplay {
   // source text (for the area field) and the keyword match. `utf8`: the
   // text and the header's names are UTF-8 (a current board's message; the
   // match is given in bytes).
+  // `board`: the BBS id of the board the message came from (its record's).
   void ShowArchived(const QwkHeader& header, std::string text, std::string_view sourceText,
                     std::uint8_t flags, long highlightOffset, int highlightLength,
-                    const DisplayOptions& opt, bool utf8 = false);
+                    const DisplayOptions& opt, bool utf8 = false, std::string_view board = {});
 
   // Closing the packet: labels only, the logo in the view.
   void Clear();
 
   bool shown() const { return m_shown; }
   bool fromArchive() const { return m_fromArchive; }
+  // The BBS id of the board a shown folder message came from; empty otherwise.
+  const std::string& archivedBoard() const { return m_archivedBoard; }
   int messageIndex() const { return m_messageIndex; }
   const HeaderFields& fields() const { return m_fields; }
   const QwkHeader& header() const { return m_header; }
@@ -86,6 +89,7 @@ class MessageDisplay {
   QwkHeader m_header = QwkHeader::Blank();
   bool m_shown = false;
   bool m_fromArchive = false;
+  std::string m_archivedBoard;
   int m_messageIndex = -1;
 };
 

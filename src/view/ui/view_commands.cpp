@@ -71,6 +71,9 @@ void ViewCommands::CopyToClipboard(ClipKind kind) {
   MessageSource source;
   source.bbsName = m_session.tables().facts.bbsName;
   source.bbsId = m_session.bbsId();
+  // A folder message came from the board its record names.
+  if (m_display.fromArchive() && !m_display.archivedBoard().empty())
+    source = {{}, m_display.archivedBoard()};
   ProfileFile tags(TagFilePath());
   const ClipboardAction done =
       m_view.copyToClipboard(kind, m_display.fields(), source, m_session.tables().codePage, &tags);

@@ -279,6 +279,11 @@ class BrowserTest : public QObject {
     QCOMPARE(b.display.fields().subjectUtf8, std::string("Noticias del Sysop: ¿qu"));
     QCOMPARE(w->keyField()->text(), QString::fromUtf8("Noticias del Sysop: ¿qu"));
     QVERIFY(ShownPrintItem(b.display, b.view, {}, 2, 2, nullptr).utf8);  // printed by letters
+    // Printed as from the board its record names, whatever board is open.
+    const PrintItem printed =
+        ShownPrintItem(b.display, b.view, {"Other Board", "OTHER"}, 2, 2, nullptr);
+    QCOMPARE(printed.source.bbsId, std::string("TESTBBS"));
+    QVERIFY(printed.source.bbsName.empty());
     w->button(QStringLiteral("field1069"))->click();
     QVERIFY(!b.view.model().layout().utf8);
     QVERIFY(!ShownPrintItem(b.display, b.view, {}, 2, 2, nullptr).utf8);
