@@ -26,6 +26,7 @@
 #include "packet/qwk_header.h"
 #include "reply/ui/reply_commands.h"
 #include "search/folder_search.h"
+#include "search/ui/search_fields.h"
 #include "search/ui/search_progress_bar.h"
 #include "view/ui/message_display.h"
 
@@ -435,52 +436,30 @@ FolderFindDialog::FolderFindDialog(FolderBrowser& browser, CommandHost& host)
   setWindowTitle(tr("Search"));
   setModal(false);
   if (host.settings().sePos) move(host.settings().sePos->x, host.settings().sePos->y);
-  m_text = new QLineEdit(this);
-  m_text->setObjectName(QStringLiteral("field138"));
-  m_text->setMaxLength(static_cast<int>(kSearchTextLength));
-  auto* label = new QLabel(tr("Find &what:"), this);
-  label->setBuddy(m_text);
-  m_case = new QCheckBox(tr("Match &case"), this);
-  m_case->setObjectName(QStringLiteral("field139"));
+  const SearchFields f = MakeSearchFields(this);
+  m_text = f.text;
+  m_case = f.matchCase;
+  m_word = f.wholeWord;
+  m_accents = f.accents;
+  m_findNext = f.findNext;
+  m_done = f.done;
+  m_bar = f.bar;
   m_case->setChecked(LastCase());
-  m_word = new QCheckBox(tr("Whole w&ord"), this);
-  m_accents = new QCheckBox(tr("Ignore &accents"), this);
-  m_findNext = new QPushButton(tr("&Find Next"), this);
-  m_findNext->setObjectName(QStringLiteral("field1"));
-  m_findNext->setDefault(true);
-  m_done = new QPushButton(tr("&Done"), this);
-  m_done->setObjectName(QStringLiteral("field2"));
-  m_bar = new SearchProgressBar(4, this);
-  m_bar->setObjectName(QStringLiteral("field244"));
   m_all = new QPushButton(tr("&All folders"), this);
   m_all->setObjectName(QStringLiteral("allFolders"));
   m_all->setAutoDefault(false);
-  auto* grid = new QGridLayout(this);
-  grid->addWidget(label, 0, 0);
-  grid->addWidget(m_text, 0, 1);
-  grid->addWidget(m_findNext, 0, 2);
-  auto* boxes = new QVBoxLayout;
-  boxes->addWidget(m_case);
-  boxes->addWidget(m_word);
-  boxes->addWidget(m_accents);
-  grid->addLayout(boxes, 1, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(m_done);
   right->addWidget(m_all);
   right->addStretch();
-  grid->addLayout(right, 1, 2);
-  grid->addWidget(m_bar, 2, 0, 1, 3);
+  f.grid->addLayout(right, 1, 2);
   connect(m_findNext, &QPushButton::clicked, this, &FolderFindDialog::FindNext);
   connect(m_all, &QPushButton::clicked, this, &FolderFindDialog::FindInAllFolders);
   connect(m_done, &QPushButton::clicked, this, &QDialog::close);
 }
 
 SearchOptions FolderFindDialog::Options() const {
-  SearchOptions o;
-  o.matchCase = m_case->isChecked();
-  o.wholeWord = m_word->isChecked();
-  o.ignoreAccents = m_accents->isChecked();
-  return o;
+  return CheckedOptions(m_case, m_word, m_accents);
 }
 
 void FolderFindDialog::FindNext() {

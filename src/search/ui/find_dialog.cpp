@@ -16,6 +16,7 @@
 #include "core/ui/command_registry.h"
 #include "core/ui/qt_text.h"
 #include "packet/packet_session.h"
+#include "search/ui/search_fields.h"
 #include "search/ui/search_progress_bar.h"
 
 namespace tazlon {
@@ -54,38 +55,20 @@ FindDialog::FindDialog(CommandHost& host, PacketSession& session, QWidget* paren
   m_caseAtOpen = settings.searchCase;
   if (settings.sePos) move(settings.sePos->x, settings.sePos->y);
 
-  m_text = new QLineEdit(this);
-  m_text->setObjectName(QStringLiteral("field138"));
-  m_text->setMaxLength(static_cast<int>(kSearchTextLength));
+  const SearchFields f = MakeSearchFields(this);
+  m_text = f.text;
+  m_case = f.matchCase;
+  m_word = f.wholeWord;
+  m_accents = f.accents;
+  m_findNext = f.findNext;
+  m_done = f.done;
+  m_bar = f.bar;
   m_text->setText(LastText());
   m_text->selectAll();
-  auto* label = new QLabel(tr("Find &what:"), this);
-  label->setBuddy(m_text);
-  m_case = new QCheckBox(tr("Match &case"), this);
-  m_case->setObjectName(QStringLiteral("field139"));
   m_case->setChecked(settings.searchCase != 0);
   connect(m_case, &QCheckBox::toggled, this,
           [this](bool on) { m_host.settings().searchCase = on ? 1 : 0; });
-  m_word = new QCheckBox(tr("Whole w&ord"), this);
-  m_accents = new QCheckBox(tr("Ignore &accents"), this);
-  m_findNext = new QPushButton(tr("&Find Next"), this);
-  m_findNext->setDefault(true);
-  m_done = new QPushButton(tr("&Done"), this);
-  m_bar = new SearchProgressBar(4, this);
-  m_bar->setObjectName(QStringLiteral("field244"));
-
-  auto* grid = new QGridLayout;
-  grid->addWidget(label, 0, 0);
-  grid->addWidget(m_text, 0, 1);
-  grid->addWidget(m_findNext, 0, 2);
-  auto* boxes = new QVBoxLayout;
-  boxes->addWidget(m_case);
-  boxes->addWidget(m_word);
-  boxes->addWidget(m_accents);
-  grid->addLayout(boxes, 1, 1);
-  grid->addWidget(m_done, 1, 2, Qt::AlignTop);
-  grid->addWidget(m_bar, 2, 0, 1, 3);
-  setLayout(grid);
+  f.grid->addWidget(m_done, 1, 2, Qt::AlignTop);
 
   connect(m_findNext, &QPushButton::clicked, this, &FindDialog::FindNext);
   connect(m_done, &QPushButton::clicked, this, &QDialog::close);
@@ -93,11 +76,7 @@ FindDialog::FindDialog(CommandHost& host, PacketSession& session, QWidget* paren
 }
 
 SearchOptions FindDialog::Options() const {
-  SearchOptions o;
-  o.matchCase = m_case->isChecked();
-  o.wholeWord = m_word->isChecked();
-  o.ignoreAccents = m_accents->isChecked();
-  return o;
+  return CheckedOptions(m_case, m_word, m_accents);
 }
 
 void FindDialog::FindNext() {
