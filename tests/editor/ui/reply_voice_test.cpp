@@ -26,6 +26,7 @@
 #include "sound/wav.h"
 #include "support/quiet_session.h"
 #include "support/qwk_builder.h"
+#include "support/reply_records.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 
@@ -57,26 +58,7 @@ struct AcceptingView : ComposeView {
   void ReplyStored() override {}
 };
 
-struct Record {
-  std::string header, text;
-};
-
-// The reply file read record by record from the block counts, as a door
-// reads it.
-std::vector<Record> ReadRecords(const std::string& msg) {
-  std::vector<Record> out;
-  if (msg.size() % 128 != 0) return out;
-  for (std::size_t at = 128; at + 128 <= msg.size();) {
-    Record r;
-    r.header = msg.substr(at, 128);
-    const int blocks = std::atoi(r.header.substr(116, 6).c_str());
-    if (blocks < 2 || at + static_cast<std::size_t>(blocks) * 128 > msg.size()) return {};
-    r.text = msg.substr(at + 128, static_cast<std::size_t>(blocks - 1) * 128);
-    out.push_back(r);
-    at += static_cast<std::size_t>(blocks) * 128;
-  }
-  return out;
-}
+using Record = test::ReplyRecord;
 
 }  // namespace
 
@@ -202,7 +184,7 @@ class ReplyVoiceTest : public QObject {
     flow.session->board().codeMode = 1;
     const Bytes samples = Speech(3 * 11025);
     QVERIFY(flow.WriteReply("Listen to this\r\n", samples));
-    const std::vector<Record> records = ReadRecords(flow.PackedReplies());
+    const std::vector<Record> records = test::ReadReplyRecords(flow.PackedReplies());
     QCOMPARE(records.size(), std::size_t{1});
     const Record& r = records[0];
     QCOMPARE(r.header[0], '*');
@@ -244,7 +226,7 @@ class ReplyVoiceTest : public QObject {
     flow.editor->textEdit()->SetEditorText(text);
     flow.editor->RunCommand(edcmd::kSave);
     QVERIFY(flow.composer->Tick() && flow.composer->Finish());
-    const std::vector<Record> records = ReadRecords(flow.PackedReplies());
+    const std::vector<Record> records = test::ReadReplyRecords(flow.PackedReplies());
     QCOMPARE(records.size(), std::size_t{1});
     const std::string& t = records[0].text;
     QVERIFY(t.size() > 17000);

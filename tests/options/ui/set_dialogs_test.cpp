@@ -20,6 +20,7 @@
 #include "reply/rep_packet.h"
 #include "reply/ui/reply_fixture.h"
 #include "reply/ui/reply_list_dialog.h"
+#include "support/reply_records.h"
 
 using namespace tazlon;
 using namespace tazlon::test;
@@ -66,24 +67,7 @@ std::string Text(const ReplyRead& r) {
   return t;
 }
 
-// The reply file read without the store, by its headers' block counts.
-struct Record {
-  std::string header, text;
-};
-std::vector<Record> ReadRecords(const std::string& msg) {
-  std::vector<Record> out;
-  if (msg.size() % 128 != 0) return out;
-  for (std::size_t at = 128; at + 128 <= msg.size();) {
-    Record r;
-    r.header = msg.substr(at, 128);
-    const int blocks = std::stoi(r.header.substr(116, 6));
-    if (blocks < 2 || at + static_cast<std::size_t>(blocks) * 128 > msg.size()) return {};
-    r.text = msg.substr(at + 128, static_cast<std::size_t>(blocks - 1) * 128);
-    out.push_back(r);
-    at += static_cast<std::size_t>(blocks) * 128;
-  }
-  return out;
-}
+using Record = test::ReplyRecord;
 
 }  // namespace
 
@@ -136,7 +120,7 @@ class SetDialogsTest : public QObject {
     QCOMPARE(RunCommand("unzip -p " + Quoted(fx.root / "up" / "TESTBBS.REP") + " TESTBBS.MSG > " +
                         Quoted(out)),
              0);
-    const std::vector<Record> records = ReadRecords(ReadFileBytes(out));
+    const std::vector<Record> records = test::ReadReplyRecords(ReadFileBytes(out));
     QCOMPARE(records.size(), std::size_t(1));
     const std::string& h = records[0].header;
     QCOMPARE(h[0], '*');
